@@ -1,0 +1,329 @@
+#include "platform/net/HttpRequest.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/net/HttpEngine.h"
+#include "testkit/LoopbackCert.h"
+#include "testkit/LoopbackServer.h"
+
+namespace Platform {
+namespace {
+
+using Testkit::LoopbackRoute;
+using Testkit::LoopbackServer;
+
+// Polls like a frame-stepped routine would; the bound only stops a hang.
+bool WaitDone(const HttpRequest& r) {
+  for (int i = 0; i < 20000 && !r.isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return r.isDone();
+}
+
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "/sorva_net_" + std::to_string(getpid()) + "_" + name;
+}
+
+struct OutcomeCase {
+  const char* name;
+  LoopbackRoute route;
+  uint64_t maxBody;
+  HttpResult result;
+  long status;
+  const char* body;   // expected text()
+  const char* error;  // fragment of error(), "" for none
+};
+
+TEST(HttpRequest, ResultCodesMatchWhatTheServerDid) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Running());
+  server.Route("/final", {.body = "landed"});
+  const OutcomeCase cases[] = {
+      {"ok", {.body = "hello"}, 0, HttpResult::Success, 200, "hello", ""},
+      {"empty", {.body = ""}, 0, HttpResult::Success, 200, "", ""},
+      {"not-found", {.status = 404, .body = "nope"}, 0, HttpResult::ProtocolError, 404, "nope", "HTTP/1.1 404 Not Found"},
+      {"server-error", {.status = 500, .body = "boom"}, 0, HttpResult::ProtocolError, 500, "boom", "500"},
+      {"redirect", {.redirectTo = "/final"}, 0, HttpResult::Success, 200, "landed", ""},
+      {"cap-by-length", {.body = "0123456789"}, 4, HttpResult::DataProcessingError, 200, "", "size limit"},
+      {"cap-chunked", {.body = "0123456789", .chunked = true}, 4, HttpResult::DataProcessingError, 200, "", "size limit"},
+      {"cap-exact", {.body = "0123"}, 4, HttpResult::Success, 200, "0123", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = std::string("/") + c.name;
+    server.Route(path, c.route);
+    HttpRequest r = HttpRequest::Get(server.Url(path));
+    if (c.maxBody) r.SetMaxBodySize(c.maxBody);
+    EXPECT_EQ(r.result(), HttpResult::InProgress);
+    ASSERT_TRUE(r.Send());
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_EQ(r.result(), c.result);
+    EXPECT_EQ(r.responseCode(), c.status);
+    if (c.result != HttpResult::DataProcessingError) {
+      EXPECT_EQ(r.text(), c.body);
+      EXPECT_EQ(r.downloadedBytes(), std::string(c.body).size());
+    }
+    if (*c.error) EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+    else EXPECT_EQ(r.error(), "");
+  }
+  EXPECT_EQ(server.Count("/redirect"), 1u);
+  EXPECT_EQ(server.Count("/final"), 1u);
+}
+
+TEST(HttpRequest, RefusedConnectionIsConnectionError) {
+  std::string url;
+  {
+    LoopbackServer gone;
+    url = gone.Url("/x");
+  }
+  HttpRequest r = HttpRequest::Get(url);
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+  EXPECT_FALSE(r.error().empty());
+  EXPECT_EQ(r.responseCode(), 0);
+}
+
+TEST(HttpRequest, TimeoutEndsAStalledRequest) {
+  LoopbackServer server;
+  server.Route("/stall", {.stall = true});
+  HttpRequest r = HttpRequest::Get(server.Url("/stall"));
+  r.SetTimeout(1);
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+  EXPECT_EQ(r.error(), "Request timeout");
+}
+
+TEST(HttpRequest, AbortFromAnotherThread) {
+  LoopbackServer server;
+  server.Route("/stall", {.stall = true});
+  HttpRequest r = HttpRequest::Get(server.Url("/stall"));
+  ASSERT_TRUE(r.Send());
+  std::thread watchdog([&] {
+    ASSERT_TRUE(server.WaitForInFlight(1));
+    r.Abort();
+  });
+  watchdog.join();
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+  EXPECT_EQ(r.error(), "Request aborted");
+
+  HttpRequest early = HttpRequest::Get(server.Url("/stall"));
+  early.Abort();
+  early.Send();
+  ASSERT_TRUE(WaitDone(early));
+  EXPECT_EQ(early.error(), "Request aborted");
+}
+
+TEST(HttpRequest, DroppingTheLastHandleAbortsAndFreesTheConnection) {
+  ASSERT_TRUE(HttpEngine::SetMaxConnectionsPerHost(1));
+  LoopbackServer server;
+  server.Route("/stall", {.stall = true});
+  server.Route("/ok", {.body = "ok"});
+  {
+    HttpRequest stalled = HttpRequest::Get(server.Url("/stall"));
+    ASSERT_TRUE(stalled.Send());
+    ASSERT_TRUE(server.WaitForInFlight(1));
+  }
+  // With one connection per host, this only gets through if the dropped
+  // request really gave its connection up.
+  HttpRequest next = HttpRequest::Get(server.Url("/ok"));
+  ASSERT_TRUE(next.Send());
+  ASSERT_TRUE(WaitDone(next));
+  EXPECT_EQ(next.result(), HttpResult::Success);
+}
+
+TEST(HttpRequest, FormPostSendsFieldsInOrder) {
+  LoopbackServer server;
+  server.Route("/form", {.body = "thanks"});
+  WebForm form;
+  form.AddField("ch", "sorva_google");
+  form.AddField("e_t", R"({"d":"2024-03-05 07-08-09-012","e":"a&b=c"})");
+  form.AddField("l_u", "");
+  form.AddField("t", "0");
+  HttpRequest r = HttpRequest::Post(server.Url("/form"), form);
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  ASSERT_EQ(r.result(), HttpResult::Success);
+  EXPECT_EQ(r.text(), "thanks");
+  auto log = server.Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_EQ(log[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(log[0].body,
+            "ch=sorva_google&e_t=%7B%22d%22%3A%222024-03-05%2007-08-09-012%22%2C%22e%22%3A%22a%26b%3Dc%22%7D&l_u=&t=0");
+  // The server's own form parser gets every value back.
+  std::multiset<std::pair<std::string, std::string>> got(log[0].params.begin(), log[0].params.end());
+  std::multiset<std::pair<std::string, std::string>> want(form.Fields().begin(), form.Fields().end());
+  EXPECT_EQ(got, want);
+}
+
+TEST(HttpRequest, EmptyPostWithCustomContentTypeAndAccept) {
+  LoopbackServer server;
+  server.Route("/ssoGetIP", {.body = R"({"succ":true})", .contentType = "application/json"});
+  HttpRequest r = HttpRequest::Post(server.Url("/ssoGetIP"), "", "text/html;charset=UTF-8");
+  EXPECT_TRUE(r.SetRequestHeader("Accept", "*/*"));
+  EXPECT_FALSE(r.SetRequestHeader("X-Evil", "a\r\nInjected: 1"));
+  EXPECT_FALSE(r.SetRequestHeader("Bad Name", "v"));
+  ASSERT_TRUE(r.Send());
+  EXPECT_FALSE(r.SetRequestHeader("Late", "v"));
+  ASSERT_TRUE(WaitDone(r));
+  ASSERT_EQ(r.result(), HttpResult::Success);
+  EXPECT_EQ(r.text(), R"({"succ":true})");
+  auto log = server.Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_EQ(log[0].body, "");
+  EXPECT_EQ(log[0].Header("Content-Type"), "text/html;charset=UTF-8");
+  EXPECT_EQ(log[0].Header("Accept"), "*/*");
+  EXPECT_EQ(log[0].Header("Content-Length"), "0");
+  EXPECT_EQ(log[0].Header("Injected"), "");
+  EXPECT_EQ(log[0].Header("Expect"), "");
+}
+
+TEST(HttpRequest, UrlsThatAreNotAbsoluteFailAtOnce) {
+  const char* bad[] = {"",
+                       "relative/path",
+                       "/absolute/path",
+                       "127.0.0.1:8080/x",
+                       "ftp://127.0.0.1/x",
+                       "gopher://127.0.0.1/x",
+                       "http://",
+                       "http:///nohost",
+                       "http:/onlyone",
+                       "file:relative",
+                       "https://exa mple.com/",
+                       "javascript:alert(1)"};
+  for (const char* url : bad) {
+    SCOPED_TRACE(url);
+    HttpRequest r = HttpRequest::Get(url);
+    EXPECT_FALSE(r.Send());
+    EXPECT_TRUE(r.isDone());
+    EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+    EXPECT_NE(r.error().find("Invalid URL"), std::string::npos) << r.error();
+  }
+  // file:// is for reading only.
+  HttpRequest post = HttpRequest::Post("file:///tmp/x", "a", "text/plain");
+  EXPECT_FALSE(post.Send());
+  EXPECT_NE(post.error().find("Invalid URL"), std::string::npos);
+}
+
+TEST(HttpRequest, FileUrlReadsThePackageFolder) {
+  std::string path = TempPath("pkg_file.bin");
+  std::string content("pack\0age\xff", 9);
+  std::ofstream(path, std::ios::binary) << content;
+  HttpRequest r = HttpRequest::Get("file://" + path);
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::Success);
+  EXPECT_EQ(r.bytes(), content);
+  std::remove(path.c_str());
+
+  HttpRequest missing = HttpRequest::Get("file://" + path);
+  ASSERT_TRUE(missing.Send());
+  ASSERT_TRUE(WaitDone(missing));
+  EXPECT_EQ(missing.result(), HttpResult::ConnectionError);
+  EXPECT_EQ(missing.text(), "");
+}
+
+TEST(HttpRequest, RedirectIntoAFileUrlIsRefused) {
+  std::string path = TempPath("secret.txt");
+  std::ofstream(path) << "secret";
+  LoopbackServer server;
+  server.Route("/evil", {.redirectTo = "file://" + path});
+  HttpRequest r = HttpRequest::Get(server.Url("/evil"));
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+  EXPECT_EQ(r.text().find("secret"), std::string::npos);
+  std::remove(path.c_str());
+}
+
+TEST(HttpRequest, BytesAreCountedWhileTheBodyArrives) {
+  LoopbackServer server;
+  const uint64_t size = 512 * 1024;
+  server.Route("/drip", {.dripBytes = 16 * 1024, .dripIntervalMs = 10, .generatedSize = size});
+  HttpRequest r = HttpRequest::Get(server.Url("/drip"));
+  r.SetMaxRecvSpeed(8 * 1024 * 1024);
+  ASSERT_TRUE(r.Send());
+  bool sawPartial = false;
+  for (int i = 0; i < 20000 && !r.isDone(); ++i) {
+    uint64_t n = r.downloadedBytes();
+    if (n > 0 && n < size) sawPartial = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(r.isDone());
+  EXPECT_TRUE(sawPartial);
+  EXPECT_EQ(r.result(), HttpResult::Success);
+  EXPECT_EQ(r.downloadedBytes(), size);
+  EXPECT_EQ(r.bytes(), LoopbackServer::GeneratedBody(size));
+}
+
+// 20 requests at once to one server: the per-host limit decides how many
+// reach it together, and they share that many connections.
+TEST(HttpRequest, PerHostLimitHoldsUnderTwentyConcurrentRequests) {
+  EXPECT_EQ(HttpEngine::MaxConnectionsPerHost(), HttpEngine::kDefaultMaxConnectionsPerHost);
+  EXPECT_FALSE(HttpEngine::SetMaxConnectionsPerHost(0));
+  for (int limit : {4, 20}) {
+    SCOPED_TRACE(limit);
+    ASSERT_TRUE(HttpEngine::SetMaxConnectionsPerHost(limit));
+    EXPECT_EQ(HttpEngine::MaxConnectionsPerHost(), limit);
+    LoopbackServer server;
+    server.Route("/held", {.body = "done", .hold = true});
+    std::vector<HttpRequest> requests;
+    for (int i = 0; i < 20; ++i) {
+      requests.push_back(HttpRequest::Get(server.Url("/held")));
+      ASSERT_TRUE(requests.back().Send());
+    }
+    ASSERT_TRUE(server.WaitForInFlight(limit));
+    server.OpenGate();
+    for (auto& r : requests) {
+      ASSERT_TRUE(WaitDone(r));
+      EXPECT_EQ(r.result(), HttpResult::Success);
+      EXPECT_EQ(r.text(), "done");
+    }
+    EXPECT_EQ(server.MaxInFlight(), limit);
+    std::set<int> ports;
+    for (const auto& q : server.Requests()) ports.insert(q.remotePort);
+    EXPECT_LE(ports.size(), static_cast<size_t>(limit));
+    EXPECT_EQ(server.Count("/held"), 20u);
+  }
+}
+
+TEST(HttpRequest, SelfSignedServerIsRefused) {
+  auto cert = Testkit::LoopbackCert::SelfSigned();
+  ASSERT_TRUE(cert.Valid());
+  LoopbackServer server(cert);
+  ASSERT_TRUE(server.Running());
+  server.Route("/secure", {.body = "tls works"});
+  HttpRequest r = HttpRequest::Get(server.Url("/secure"));
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::ConnectionError);
+  EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
+  EXPECT_EQ(r.text(), "");
+
+  // The same server is fine for a client told to trust this certificate, so
+  // the refusal above is the certificate check and nothing else.
+  if (std::system("curl --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "curl not installed";
+  std::string pem = TempPath("cert.pem");
+  std::ofstream(pem) << cert.certPem;
+  std::string out = TempPath("curl.out");
+  std::string cmd = "curl -s --cacert " + pem + " -o " + out + " " + server.Url("/secure");
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "tls works");
+  std::remove(pem.c_str());
+  std::remove(out.c_str());
+}
+
+}  // namespace
+}  // namespace Platform

@@ -1,0 +1,21 @@
+#include "testkit/LoopbackWait.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/engine/MainThread.h"
+
+namespace Testkit {
+
+bool PumpMainThreadUntil(const std::function<bool()>& done, double maxSeconds) {
+  Platform::MainThread::MarkCurrent();
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  for (;;) {
+    Platform::MainThread::Drain();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace Testkit

@@ -1,0 +1,11 @@
+#pragma once
+// Drives the main-thread queue in a test until a condition holds: drains it,
+// then sleeps a millisecond, and so on. False after maxSeconds (a safety bound
+// against hangs, not a timing check).
+#include <functional>
+
+namespace Testkit {
+
+bool PumpMainThreadUntil(const std::function<bool()>& done, double maxSeconds = 20);
+
+}  // namespace Testkit
