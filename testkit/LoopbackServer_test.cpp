@@ -1,0 +1,113 @@
+// The kit's scripted routes as the curl tool sees them, so tests built on the
+// kit stand on behaviour checked by a client we did not write.
+#include "testkit/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+namespace Testkit {
+namespace {
+
+// Runs a shell command and returns its standard output.
+std::string Shell(const std::string& cmd, int* status) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 65536> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  *status = ::pclose(p);
+  return out;
+}
+
+bool HaveCurl() { return std::system("curl --version > /dev/null 2>&1") == 0; }
+
+struct CurlCase {
+  const char* name;
+  LoopbackRoute route;
+  const char* curlArgs;
+  std::string expectBody;
+  const char* expectCode;  // curl's %{http_code}
+};
+
+TEST(LoopbackServer, RoutesBehaveAsScriptedForCurl) {
+  if (!HaveCurl()) GTEST_SKIP() << "curl not installed";
+  LoopbackServer server;
+  ASSERT_TRUE(server.Running());
+  server.Route("/target", {.body = "arrived"});
+  const std::string text(5000, 'x');
+  const CurlCase cases[] = {
+      {"plain", {.body = "hello", .contentType = "text/plain"}, "", "hello", "200"},
+      {"status", {.status = 503, .body = "busy"}, "", "busy", "503"},
+      {"gzip", {.body = text, .contentType = "text/plain", .gzip = true}, "--compressed", text, "200"},
+      {"gzip-not-asked", {.body = text, .contentType = "text/plain", .gzip = true}, "", text, "200"},
+      {"redirect", {.redirectTo = "/target"}, "-L", "arrived", "200"},
+      {"redirect-301", {.status = 301, .redirectTo = "/target"}, "", "", "301"},
+      {"drip", {.dripBytes = 7, .dripIntervalMs = 1, .generatedSize = 100}, "", LoopbackServer::GeneratedBody(100), "200"},
+      {"chunked", {.body = text, .chunked = true}, "", text, "200"},
+      {"generated", {.generatedSize = 3u << 20}, "", LoopbackServer::GeneratedBody(3u << 20), "200"},
+      {"delay", {.body = "late", .delayMs = 20}, "", "late", "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = std::string("/") + c.name;
+    server.Route(path, c.route);
+    std::string out = "/tmp/loopback_" + std::to_string(getpid()) + "_" + c.name;
+    int status = -1;
+    std::string code = Shell("curl -s " + std::string(c.curlArgs) + " -o " + out + " -w '%{http_code}' " + server.Url(path),
+                           &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(code, c.expectCode);
+    std::string body = Shell("cat " + out, &status);
+    EXPECT_EQ(body, c.expectBody);
+    std::remove(out.c_str());
+  }
+  int status = -1;
+  EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code}' " + server.Url("/unknown"), &status), "404");
+}
+
+TEST(LoopbackServer, LogsEveryRequest) {
+  if (!HaveCurl()) GTEST_SKIP() << "curl not installed";
+  LoopbackServer server;
+  server.Route("/post", {.body = "ok"});
+  int status = -1;
+  Shell("curl -s -o /dev/null -H 'X-One: 1' -d 'a=1&b=%20' '" + server.Url("/post?q=2") + "'", &status);
+  Shell("curl -s -o /dev/null " + server.Url("/nothing"), &status);
+  auto log = server.Requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_EQ(log[0].path, "/post");
+  EXPECT_EQ(log[0].target, "/post?q=2");
+  EXPECT_EQ(log[0].body, "a=1&b=%20");
+  EXPECT_EQ(log[0].Header("x-one"), "1");
+  std::multiset<std::pair<std::string, std::string>> params(log[0].params.begin(), log[0].params.end());
+  EXPECT_EQ(params, (std::multiset<std::pair<std::string, std::string>>{{"a", "1"}, {"b", " "}, {"q", "2"}}));
+  EXPECT_EQ(log[1].path, "/nothing");
+  EXPECT_EQ(server.Count("/post"), 1u);
+}
+
+TEST(LoopbackServer, StallsAndGatesHoldUntilReleased) {
+  LoopbackServer server;
+  server.Route("/stall", {.stall = true});
+  server.Route("/held", {.body = "go", .hold = true});
+  if (!HaveCurl()) GTEST_SKIP() << "curl not installed";
+  std::string cmd = "curl -s -o /dev/null " + server.Url("/stall") + " & curl -s -o /dev/null " + server.Url("/held") +
+                    " & wait";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(server.WaitForInFlight(2));
+  EXPECT_EQ(server.InFlight(), 2);
+  server.OpenGate();
+  server.ReleaseStalls();
+  ::pclose(p);
+  EXPECT_EQ(server.InFlight(), 0);
+  EXPECT_EQ(server.MaxInFlight(), 2);
+}
+
+}  // namespace
+}  // namespace Testkit
