@@ -1,0 +1,287 @@
+#include "hotupdate/BSDiffPatch.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+#include "hotupdate/Bzip2BlockReaderDetail.h"
+#include "hotupdate/HotupdateTestSupport.h"
+
+namespace {
+
+using SorvaHot::BSDiffPatch;
+using namespace SorvaHotTest;
+
+void PutInt64(uint8_t* p, int64_t v) {
+  uint64_t m = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(m >> (8 * i));
+  if (v < 0) p[7] |= 0x80;
+}
+
+struct Triple {
+  int64_t x, y, z;
+};
+
+// A BSDIFF40 patch from its parts; the header lengths follow the blocks.
+Bytes MakePatch(const std::vector<Triple>& triples, const Bytes& diff, const Bytes& extra, int64_t newLen) {
+  Bytes ctrl;
+  for (const auto& t : triples) {
+    uint8_t b[24];
+    PutInt64(b, t.x);
+    PutInt64(b + 8, t.y);
+    PutInt64(b + 16, t.z);
+    ctrl.insert(ctrl.end(), b, b + 24);
+  }
+  Bytes c = Bzip2(ctrl), d = Bzip2(diff), e = Bzip2(extra);
+  Bytes patch(32);
+  std::memcpy(patch.data(), "BSDIFF40", 8);
+  PutInt64(&patch[8], static_cast<int64_t>(c.size()));
+  PutInt64(&patch[16], static_cast<int64_t>(d.size()));
+  PutInt64(&patch[24], newLen);
+  for (const Bytes* b : {&c, &d, &e}) patch.insert(patch.end(), b->begin(), b->end());
+  return patch;
+}
+
+// ---- Against the reference tools -------------------------------------------
+
+struct Pair {
+  const char* name;
+  std::function<void(Bytes& oldData, Bytes& newData)> make;
+};
+
+Bytes ScatteredEdits(const Bytes& old, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out = old;
+  // address-like fix-ups: small increments of many words in one region
+  for (size_t i = 4096; i + 4 < out.size() / 3; i += 64) out[i] = static_cast<uint8_t>(out[i] + 1 + (i >> 12) % 3);
+  // scattered byte edits
+  for (int k = 0; k < 40; ++k) out[rng() % out.size()] ^= 0x5A;
+  // a large insertion of fresh data (runs past one chunk in the extra block)
+  Bytes fresh = Random(1536 * 1024, seed + 1);
+  out.insert(out.begin() + static_cast<long>(out.size() / 2), fresh.begin(), fresh.end());
+  // a deletion near the end
+  out.erase(out.end() - 300000, out.end() - 200000);
+  return out;
+}
+
+const Pair kPairs[] = {
+    {"OneByte", [](Bytes& o, Bytes& n) { o = {0x41}; n = {0x42}; }},
+    {"TwoProgramBuilds",
+     [](Bytes& o, Bytes& n) {
+       o = ReadFile("/usr/bin/bsdiff");
+       n = ReadFile("/usr/bin/bspatch");
+     }},
+    {"LibraryWithFixups",
+     [](Bytes& o, Bytes& n) {
+       o = ReadFile("/usr/lib/x86_64-linux-gnu/libbz2.so.1.0");
+       n = o;
+       Bytes prefix = CodeLike(4096, 3);
+       n.insert(n.begin(), prefix.begin(), prefix.end());
+       for (size_t i = 8192; i + 8 < n.size(); i += 24) n[i] = static_cast<uint8_t>(n[i] + 16);
+     }},
+    {"ScatteredEditsPast3MiB",
+     [](Bytes& o, Bytes& n) {
+       o = CodeLike(3 * 1024 * 1024 + 512 * 1024, 4);
+       n = ScatteredEdits(o, 5);
+     }},
+};
+
+class BSDiffPatchAgainstBspatch : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(BSDiffPatchAgainstBspatch, OutputEqualsBspatch) {
+  if (!HaveTool("bsdiff") || !HaveTool("bspatch")) GTEST_SKIP() << "bsdiff/bspatch not installed";
+  Bytes oldData, newData;
+  GetParam().make(oldData, newData);
+  TempDir dir;
+  WriteFile(dir / "old", oldData);
+  WriteFile(dir / "new", newData);
+  ASSERT_EQ(RunTool("bsdiff " + dir / "old" + " " + dir / "new" + " " + dir / "patch"), 0);
+  ASSERT_EQ(RunTool("bspatch " + dir / "old" + " " + dir / "ref" + " " + dir / "patch"), 0);
+  Bytes patch = ReadFile(dir / "patch");
+  Bytes reference = ReadFile(dir / "ref");
+  ASSERT_EQ(reference, newData);
+
+  Bytes out;
+  BSDiffPatch::Apply(oldData, patch, out);
+  EXPECT_TRUE(out == reference) << "sizes " << out.size() << " vs " << reference.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, BSDiffPatchAgainstBspatch, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Blocks of many bzip2 blocks are decoded several at once; the outcome must be
+// the one of a plain decoder, also for runs longer than one chunk.
+TEST(BSDiffPatch, ManyBlockStreamsAndLongRuns) {
+  Bytes oldData = CodeLike(2 * 1024 * 1024, 7);
+  Bytes diff = Random(3000000, 8);  // one x run of 3 000 000: chunks 1048576, 1048576, 902848
+  Bytes extra = CodeLike(2500000, 9);
+  Bytes patch(32);
+  std::memcpy(patch.data(), "BSDIFF40", 8);
+  Bytes c, d = Bzip2(diff, 1), e = Bzip2(extra, 1);
+  {
+    uint8_t b[48];
+    PutInt64(b, 3000000);
+    PutInt64(b + 8, 2500000);
+    PutInt64(b + 16, -5);
+    PutInt64(b + 24, 0);
+    PutInt64(b + 32, 0);
+    PutInt64(b + 40, 0);
+    c = Bzip2(Bytes(b, b + 48));
+  }
+  uint32_t crc = 0;
+  ASSERT_GT(SorvaHot::detail::FindBlocks(d, &crc)->size(), 10u);
+  PutInt64(&patch[8], static_cast<int64_t>(c.size()));
+  PutInt64(&patch[16], static_cast<int64_t>(d.size()));
+  PutInt64(&patch[24], 5500000);
+  for (const Bytes* b : {&c, &d, &e}) patch.insert(patch.end(), b->begin(), b->end());
+
+  Bytes expected(diff);
+  for (size_t i = 0; i < oldData.size(); ++i) expected[i] = static_cast<uint8_t>(expected[i] + oldData[i]);
+  expected.insert(expected.end(), extra.begin(), extra.end());
+
+  Bytes out;
+  BSDiffPatch::Apply(oldData, patch, out);
+  ASSERT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
+  if (HaveTool("bspatch")) {
+    TempDir dir;
+    WriteFile(dir / "old", oldData);
+    WriteFile(dir / "patch", patch);
+    ASSERT_EQ(RunTool("bspatch " + dir / "old" + " " + dir / "ref" + " " + dir / "patch"), 0);
+    EXPECT_TRUE(ReadFile(dir / "ref") == out);
+  }
+}
+
+// ---- Damaged and hostile patches -------------------------------------------
+
+enum class Kind { Ok, Runtime, OutOfRange };
+
+struct BadCase {
+  const char* name;
+  std::function<Bytes()> patch;
+  Bytes oldData;
+  Kind kind;
+  const char* text;       // what() of the error, or nullptr to accept any text
+  size_t outputBefore;    // bytes the output holds afterwards
+};
+
+Bytes Old16() { return Bytes(16, 1); }
+
+Bytes WithByte(Bytes p, size_t at, uint8_t value) {
+  p[at] = value;
+  return p;
+}
+
+const BadCase kBadCases[] = {
+    {"WrongSignature", [] { return WithByte(MakePatch({{4, 0, 0}}, Bytes(4, 0), {}, 4), 7, '1'); }, Old16(),
+     Kind::Runtime, "Corrupt patch.", 0},
+    {"NegativeDiffLength", [] { return WithByte(MakePatch({{4, 0, 0}}, Bytes(4, 0), {}, 4), 23, 0x80); },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"NegativeControlLength", [] { return WithByte(MakePatch({{4, 0, 0}}, Bytes(4, 0), {}, 4), 15, 0x81); },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"NewLengthPast2GiB", [] { return MakePatch({{4, 0, 0}}, Bytes(4, 0), {}, 0x80000000LL); }, Old16(),
+     Kind::Runtime, "Corrupt patch.", 0},
+    {"NegativeZeroNewLengthIsEmpty",
+     [] {
+       Bytes p = MakePatch({}, {}, {}, 0);
+       p[31] = 0x80;
+       return p;
+     },
+     Old16(), Kind::Ok, nullptr, 0},
+    {"EmptyOldAllExtra", [] { return MakePatch({{0, 5, 0}}, {}, Bytes(5, 9), 5); }, {}, Kind::Ok, nullptr, 5},
+    {"EmptyEverything", [] { return MakePatch({}, {}, {}, 0); }, {}, Kind::Ok, nullptr, 0},
+    {"XPastNewLength", [] { return MakePatch({{4, 2, 0}, {9, 0, 0}}, Bytes(4, 2), Bytes(2, 7), 10); }, Old16(),
+     Kind::Runtime, "Corrupt patch.", 6},
+    {"YPastNewLength", [] { return MakePatch({{4, 9, 0}}, Bytes(4, 2), Bytes(9, 7), 10); }, Old16(),
+     Kind::Runtime, "Corrupt patch.", 4},
+    {"OldPositionPastEnd", [] { return MakePatch({{4, 0, 20}, {4, 0, 0}}, Bytes(8, 2), {}, 8); }, Old16(),
+     Kind::OutOfRange, "count", 4},
+    {"OldPositionAtEndTakesDiffBytes", [] { return MakePatch({{4, 0, 12}, {4, 0, 0}}, Bytes(8, 2), {}, 8); },
+     Old16(), Kind::Ok, nullptr, 8},
+    {"OldPositionNegative", [] { return MakePatch({{4, 0, -9}, {4, 0, 0}}, Bytes(8, 2), {}, 8); }, Old16(),
+     Kind::OutOfRange, "position", 4},
+    {"ControlEndsEarly", [] { return MakePatch({{4, 0, 0}}, Bytes(8, 2), {}, 8); }, Old16(), Kind::Runtime,
+     SorvaHot::detail::kEndOfStreamText, 4},
+    {"DiffEndsEarly", [] { return MakePatch({{8, 0, 0}}, Bytes(5, 2), {}, 8); }, Old16(), Kind::Runtime,
+     SorvaHot::detail::kEndOfStreamText, 0},
+    {"ShorterThanHeader", [] { return Bytes{'B', 'S', 'D', 'I', 'F', 'F', '4', '0', 0, 0}; }, Old16(),
+     Kind::Runtime, SorvaHot::detail::kEndOfStreamText, 0},
+    {"DiffBlockNotBzip2",
+     [] {
+       Bytes p = MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4);
+       int64_t ctrl = p[8];
+       p[32 + ctrl] = 'X';
+       return p;
+     },
+     Old16(), Kind::Runtime, "bzip2 data error: not a bzip2 stream", 0},
+    {"ExtraBlockTruncated",
+     [] {
+       Bytes p = MakePatch({{2, 3000000, 0}}, Bytes(2, 2), CodeLike(3000000, 11), 3000002);
+       p.resize(p.size() - 200);
+       return p;
+     },
+     Old16(), Kind::Runtime, nullptr, 2 + 2 * 1048576},
+    // Damage in the first of several blocks shows when that block ends. (Like
+    // bspatch, the applier reads no further than the bytes it needs, so a
+    // damaged last block can go unseen; the patch operation's hash check
+    // covers that.)
+    {"DamagedFirstOfSeveralBlocks",
+     [] {
+       Bytes p = MakePatch({{2, 3000000, 0}}, Bytes(2, 2), CodeLike(3000000, 12), 3000002);
+       size_t extraAt = 32 + p[8] + p[9] * 256u + p[16] + p[17] * 256u;
+       p[extraAt + 2000] ^= 0xFF;
+       return p;
+     },
+     Old16(), Kind::Runtime, "bzip2 data error: the compressed block is damaged", 2},
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Pair& p, std::ostream* os) { *os << p.name; }
+
+class BSDiffPatchBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BSDiffPatchBad, FailsLikeTheFormatSays) {
+  const BadCase& c = GetParam();
+  Bytes patch = c.patch();
+  Bytes out;
+  std::string what;
+  Kind kind = Kind::Ok;
+  try {
+    BSDiffPatch::Apply(c.oldData, patch, out);
+  } catch (const std::out_of_range& e) {
+    kind = Kind::OutOfRange;
+    what = e.what();
+  } catch (const std::runtime_error& e) {
+    kind = Kind::Runtime;
+    what = e.what();
+  }
+  EXPECT_EQ(kind, c.kind) << what;
+  if (c.text) {
+    EXPECT_EQ(what, c.text);
+  }
+  EXPECT_EQ(out.size(), c.outputBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BSDiffPatchBad, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BSDiffPatch, ShortOldDataLeavesDiffBytesForTheMissingTail) {
+  Bytes oldData = {10, 20, 30};
+  Bytes patch = MakePatch({{5, 1, 0}}, {1, 1, 1, 1, 1}, {99}, 6);
+  Bytes out = {7};  // output is appended to
+  BSDiffPatch::Apply(oldData, patch, out);
+  EXPECT_EQ(out, (Bytes{7, 11, 21, 31, 1, 1, 99}));
+}
+
+TEST(BSDiffPatch, SearchFindsLongestMatch) {
+  const uint8_t oldData[] = {'a', 'b', 'c'};
+  const uint8_t newData[] = {'b', 'c', 'x'};
+  const int I[] = {0, 1, 2};
+  int pos = -1;
+  EXPECT_EQ(BSDiffPatch::Search(I, oldData, newData, 0, 0, 2, pos), 2);
+  EXPECT_EQ(pos, 1);
+}
+
+}  // namespace
