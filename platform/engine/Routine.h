@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/engine/ThreadPool.h"
@@ -132,9 +133,23 @@ struct WaitForSecondsRealtime {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+// g++ 12 destroys a lambda temporary that appears inside a co_await
+// expression twice. Captures that are trivially destructible survive that;
+// anything else (a shared_ptr, a handle, a string) must be captured by a
+// named lambda declared before the co_await.
+template <class F>
+constexpr bool SafeInCoAwait = std::is_lvalue_reference_v<F> ||
+                               std::is_trivially_destructible_v<std::remove_reference_t<F>> ||
+                               std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>;
+}  // namespace detail
+
 // Resumes once the predicate holds; asked now and then once per frame.
 struct WaitUntil {
-  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  template <class F>
+  explicit WaitUntil(F&& p) : predicate(std::forward<F>(p)) {
+    static_assert(detail::SafeInCoAwait<F>, "name this lambda before the co_await (g++ 12 destroys it twice)");
+  }
   std::function<bool()> predicate;
   bool await_ready() const { return predicate(); }
   void await_suspend(std::coroutine_handle<> h) { detail::SchedulePoll(h, predicate); }
@@ -143,7 +158,10 @@ struct WaitUntil {
 
 // Resumes while the predicate fails (the inverse of WaitUntil).
 struct WaitWhile {
-  explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+  template <class F>
+  explicit WaitWhile(F&& p) : predicate(std::forward<F>(p)) {
+    static_assert(detail::SafeInCoAwait<F>, "name this lambda before the co_await (g++ 12 destroys it twice)");
+  }
   std::function<bool()> predicate;
   bool await_ready() const { return !predicate(); }
   void await_suspend(std::coroutine_handle<> h) {
