@@ -1,0 +1,126 @@
+#include "netprobe/SSOTesterTraceroute.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "netprobe/NetnsLab.h"
+
+namespace SorvaHybrid {
+namespace {
+
+using SorvaHot::SSOTester::ManualProbeTimer;
+using SorvaHot::SSOTester::ProbeTimer;
+using SorvaHot::SSOTester::TestStatus;
+using Node = SSOTesterTraceroute::RouteNode;
+
+TEST(RouteNodeTest, PrintTable) {
+  const std::vector<std::pair<Node, std::string>> cases = {
+      {Node(3, "10.0.0.1", 12, IPStatus::TtlExpired), "   3     12ms 10.0.0.1 TtlExpired"},
+      {Node(5, "*", -1, IPStatus::TimedOut), "   5        * * TimedOut"},
+      {Node(7, "10.0.0.9", 0, IPStatus::Success), "   7        * 10.0.0.9 Success"},
+      {Node(127, "fd71::1", 123456, IPStatus::DestinationProhibited), " 127 123456ms fd71::1 DestinationProtocolUnreachable"},
+      {Node(12345, "h", 123456789, IPStatus::Success), "12345 123456789ms h Success"},
+  };
+  for (auto& [node, line] : cases) EXPECT_EQ(node.Print(), line);
+  EXPECT_EQ(SSOTesterTraceroute::_SENDBUFFER.size(), 32u);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+template <class F>
+bool Eventually(F done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// Each middle line of a stopped trace is a hop line, hops counting up from 1.
+void ExpectHopLines(const std::vector<std::string>& lines, size_t from, size_t to,
+                    const std::function<void(int, const std::string&)>& check) {
+  for (size_t i = from; i < to; ++i) {
+    std::istringstream in(lines[i]);
+    int hop = 0;
+    in >> hop;
+    EXPECT_EQ(hop, static_cast<int>(i - from + 1)) << lines[i];
+    check(hop, lines[i]);
+  }
+}
+
+TEST(SSOTesterTracerouteTest, TracesTheRoutedLab) {
+  if (auto why = Testing::NetnsLab::Unavailable()) GTEST_SKIP() << *why;
+  if (!Testing::HaveTool("traceroute")) GTEST_SKIP() << "needs traceroute";
+  Testing::NetnsLab lab;
+  ASSERT_TRUE(lab.Routed());
+  ASSERT_TRUE(lab.Enter("c"));
+  auto timer = std::make_shared<ManualProbeTimer>();
+  ProbeTimer::Install(timer);
+
+  SSOTesterTraceroute::Init({"http://10.71.2.2:8080/", "http://10.71.3.5/", "http://10.71.6.2/", "http:///", "http://localhost/"});
+  SSOTesterTraceroute::TestUrls();
+  auto t = [](int i) { return SSOTesterTraceroute::GetTester(i); };
+
+  // No address: finished inside TestUrls, never Pending.
+  EXPECT_TRUE(t(3)->Finished());
+  EXPECT_EQ(t(3)->Status(), TestStatus::Error);
+  EXPECT_EQ(t(3)->Error(), "Get host address for  failed");
+
+  ASSERT_TRUE(Eventually([&] { return t(0)->Finished() && t(4)->Finished(); }));
+  EXPECT_EQ(t(0)->Status(), TestStatus::Success);
+  EXPECT_EQ(t(0)->Error(), "");
+  const auto lines = Lines(t(0)->Result().value_or(""));
+  ASSERT_EQ(lines.size(), 4u) << t(0)->Result().value_or("");
+  EXPECT_EQ(lines[0], "Host=10.71.2.2");
+  EXPECT_EQ(lines[3], "Finish");
+  // Hop addresses as traceroute -I sees them.
+  const auto tr = lab.Exec("c", {"traceroute", "-I", "-n", "-N", "1", "-q", "1", "-w", "1", "10.71.2.2"});
+  const auto trLines = Lines(tr.out);
+  ASSERT_GE(trLines.size(), 3u) << tr.out;
+  for (int hop = 1; hop <= 2; ++hop) {
+    std::istringstream ours(lines[hop]), theirs(trLines[hop]);
+    int h1, h2;
+    std::string delay, addr1, status, addr2;
+    ours >> h1 >> delay >> addr1 >> status;
+    theirs >> h2 >> addr2;
+    EXPECT_EQ(h1, hop);
+    EXPECT_EQ(h2, hop);
+    EXPECT_EQ(addr1, addr2);
+    EXPECT_EQ(status, hop == 1 ? "TtlExpired" : "Success");
+  }
+
+  EXPECT_EQ(t(4)->Status(), TestStatus::Success);
+  EXPECT_TRUE(t(4)->HostAddress() == "127.0.0.1" || t(4)->HostAddress() == "::1") << t(4)->HostAddress();
+  EXPECT_EQ(Lines(*t(4)->Result()).size(), 3u) << "one hop to loopback";
+
+  EXPECT_EQ(t(1)->Status(), TestStatus::Pending) << "an unreachable host never answers Success";
+  EXPECT_EQ(t(2)->Status(), TestStatus::Pending);
+  timer->Advance(90000);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t(i)->Status(), TestStatus::Error);
+    const auto log = Lines(t(i)->Error().value_or(""));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), i == 1 ? "Host=10.71.3.5" : "Host=10.71.6.2");
+    EXPECT_EQ(log.back(), "Stopped under DoStopTest command");
+    ExpectHopLines(log, 1, log.size() - 1, [&](int hop, const std::string& line) {
+      const bool timedOut = line.size() > 13 && line.substr(4) == "        * * TimedOut";
+      if (i == 1) {
+        // The router's route errors are rate limited: the rest time out.
+        EXPECT_TRUE(timedOut || line.find(" 10.71.1.1 DestinationHostUnreachable") != std::string::npos) << line;
+      } else if (hop == 1) {
+        EXPECT_NE(line.find(" 10.71.1.1 TtlExpired"), std::string::npos) << line;
+      } else {
+        EXPECT_TRUE(timedOut) << line;
+      }
+    });
+  }
+  ProbeTimer::Install(nullptr);
+}
+
+}  // namespace
+}  // namespace SorvaHybrid
