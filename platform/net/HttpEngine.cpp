@@ -147,31 +147,26 @@ class Engine {
   }
 
   void Start(std::shared_ptr<Transfer> t) {
-    {
-      std::lock_guard lock(_mutex);
-      if (_stopping) return;
-      _adds.push_back(std::move(t));
-    }
+    // Woken under the lock: once _stopping is seen the loop may free the multi handle.
+    std::lock_guard lock(_mutex);
+    if (_stopping) return;
+    _adds.push_back(std::move(t));
     curl_multi_wakeup(_multi);
   }
 
   void Abort(const std::shared_ptr<Transfer>& t) {
     t->abortRequested.store(true);
-    {
-      std::lock_guard lock(_mutex);
-      if (_stopping) return;
-      _abortScan = true;
-    }
+    std::lock_guard lock(_mutex);
+    if (_stopping) return;
+    _abortScan = true;
     curl_multi_wakeup(_multi);
   }
 
   void SetLimit(int n) {
     _limit.store(n);
-    {
-      std::lock_guard lock(_mutex);
-      if (_stopping) return;
-      _limitDirty = true;
-    }
+    std::lock_guard lock(_mutex);
+    if (_stopping) return;
+    _limitDirty = true;
     curl_multi_wakeup(_multi);
   }
 
@@ -191,8 +186,8 @@ class Engine {
       std::lock_guard lock(_mutex);
       if (_stopping) return;
       _stopping = true;
+      curl_multi_wakeup(_multi);
     }
-    curl_multi_wakeup(_multi);
     if (_thread.joinable()) _thread.join();
   }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/engine/ThreadPool.h"
 #include "platform/net/HttpEngine.h"
 
 namespace Platform {
@@ -22,6 +23,7 @@ struct HttpRequest::Impl {
   std::shared_ptr<NetDetail::Transfer> transfer = std::make_shared<NetDetail::Transfer>();
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
   std::atomic<bool> sent{false};
+  std::function<void(const HttpRequest&)> onCompleted;
 
   ~Impl() {
     if (sent && !outcome->done.load()) HttpEngine::Abort(transfer);
@@ -64,6 +66,10 @@ void HttpRequest::SetMaxRecvSpeed(int64_t bytesPerSecond) {
   if (!_impl->sent) _impl->transfer->maxRecvSpeed = bytesPerSecond > 0 ? bytesPerSecond : 0;
 }
 
+void HttpRequest::OnCompleted(std::function<void(const HttpRequest&)> callback) {
+  if (!_impl->sent) _impl->onCompleted = std::move(callback);
+}
+
 void HttpRequest::SetMaxBodySize(uint64_t bytes) {
   if (!_impl->sent) _impl->transfer->maxBodySize = bytes;
 }
@@ -79,10 +85,14 @@ bool HttpRequest::Send() {
     return false;
   }
   std::shared_ptr<Outcome> out = _impl->outcome;
-  t.onDone = [out](NetDetail::TransferOutcome o, std::string body) {
+  // Weak: the engine must not keep a request alive that every caller dropped.
+  std::weak_ptr<Impl> weak = _impl;
+  t.onDone = [out, weak, callback = _impl->onCompleted](NetDetail::TransferOutcome o, std::string body) {
     out->outcome = std::move(o);
     out->body = std::move(body);
     out->done.store(true);
+    if (!callback) return;
+    if (auto impl = weak.lock()) ThreadPool::Run([impl, callback] { callback(HttpRequest(impl)); });
   };
   HttpEngine::Start(_impl->transfer);
   return true;

@@ -8,6 +8,7 @@
 // normal certificate and host-name checks; nothing turns them off.
 // Redirects are followed (never into file://).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ class HttpRequest {
   void SetTimeout(int seconds);                  // whole seconds for the whole request; 0 = none
   void SetMaxRecvSpeed(int64_t bytesPerSecond);  // 0 = no cap
   void SetMaxBodySize(uint64_t bytes);           // larger bodies end in DataProcessingError; 0 = no cap
+  // Before Send: called once on a pool thread when the request is done (any
+  // outcome, aborts included), with a handle to it; not called when Send
+  // returns false, nor when every handle to the request is already gone.
+  void OnCompleted(std::function<void(const HttpRequest&)> callback);
 
   // Starts the request and returns at once. A URL that is not acceptable
   // finishes the request on the spot (ConnectionError, error() says why) and

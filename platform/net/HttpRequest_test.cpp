@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/engine/ThreadPool.h"
 #include "platform/net/HttpEngine.h"
 #include "testkit/LoopbackCert.h"
 #include "testkit/LoopbackServer.h"
@@ -74,6 +75,38 @@ TEST(HttpRequest, ResultCodesMatchWhatTheServerDid) {
   }
   EXPECT_EQ(server.Count("/redirect"), 1u);
   EXPECT_EQ(server.Count("/final"), 1u);
+}
+
+TEST(HttpRequest, CompletionCallbackRunsOnAPoolThread) {
+  LoopbackServer server;
+  server.Route("/ssoGetIP", {.body = "{}"});
+  server.Route("/stall", {.stall = true});
+  std::atomic<int> calls{0};
+  std::atomic<bool> offCaller{false};
+  std::atomic<int> result{-1};
+  std::string body;
+  auto caller = std::this_thread::get_id();
+  HttpRequest r = HttpRequest::Post(server.Url("/ssoGetIP"), "", "text/html;charset=UTF-8");
+  r.OnCompleted([&](const HttpRequest& done) {
+    body = done.text();
+    offCaller = std::this_thread::get_id() != caller;
+    result = static_cast<int>(done.result());
+    ++calls;
+  });
+  ASSERT_TRUE(r.Send());
+  // A dropped request is aborted and never calls back.
+  {
+    HttpRequest dropped = HttpRequest::Get(server.Url("/stall"));
+    dropped.OnCompleted([&](const HttpRequest&) { calls += 100; });
+    ASSERT_TRUE(dropped.Send());
+    ASSERT_TRUE(server.WaitForInFlight(1));
+  }
+  for (int i = 0; i < 20000 && calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ThreadPool::WaitIdle();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_TRUE(offCaller.load());
+  EXPECT_EQ(result.load(), static_cast<int>(HttpResult::Success));
+  EXPECT_EQ(body, "{}");
 }
 
 TEST(HttpRequest, RefusedConnectionIsConnectionError) {
