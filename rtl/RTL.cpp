@@ -1,11 +1,11 @@
 #include "rtl/RTL.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "rtl/RTLCharClass.h"
+#include "rtl/RTLCharFlags.h"
 #include "rtl/RTLLetterShaper.h"
 
 namespace RTLService {
@@ -43,22 +43,28 @@ bool DecodeUtf8(std::string_view in, std::u32string& out) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes c at p (room for 4 bytes); returns the bytes written.
+size_t PutUtf8(char* p, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    p[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    p[0] = static_cast<char>(0xC0 | (c >> 6));
+    p[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    p[0] = static_cast<char>(0xE0 | (c >> 12));
+    p[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    p[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  p[0] = static_cast<char>(0xF0 | (c >> 18));
+  p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  p[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 // ---- word layout ----------------------------------------------------------
@@ -78,7 +84,7 @@ bool IsAllah(std::u32string_view w) {
 }
 
 bool IsFormulaOperator(char32_t c) {
-  if (!IsPunctuation(c)) return false;
+  if (!flags::Punct(c)) return false;
   switch (c) {
     case U'+': case U'-': case U'*': case U'/': case U'^': case U'%': case U'=': case U'\\':
     case 0x00F7: case 0x00D7:
@@ -96,7 +102,7 @@ bool TryFormula(std::u32string_view w) {
   for (size_t i = 0; i < w.size(); ++i) {
     if (i == 0 || i + 1 == w.size() || !IsFormulaOperator(w[i])) continue;
     for (size_t j = segment; j < i; ++j)
-      if (RTL::IsRTL(w[j]) && !RTL::IsRTLNumber(w[j])) return false;
+      if (flags::RTL(w[j]) && !flags::RTLDigit(w[j])) return false;
     hasOperator = true;
     segment = i + 1;
   }
@@ -131,7 +137,7 @@ void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, bool nextWordSt
   };
   for (size_t k = off; k < off + len; ++k) {
     char32_t ch = w[k];
-    if (IsPunctuation(ch)) {
+    if (flags::Punct(ch)) {
       if (!nextWordStartsWithRTL) {
         open(Run::Punct);
         out.push_back(MirrorChar(ch));
@@ -143,7 +149,7 @@ void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, bool nextWordSt
         if (run == Run::None) run = Run::Punct;
         out.push_back(MirrorChar(ch));
       }
-    } else if (!RTL::IsRTL(ch) || (RTL::IsRTLNumber(ch) && run == Run::LTR)) {
+    } else if (!flags::RTL(ch) || (flags::RTLDigit(ch) && run == Run::LTR)) {
       open(Run::LTR);
       ltrFront.push_back(ch);
     } else {
@@ -170,23 +176,27 @@ struct Word {
   bool spacer = false;
 };
 
-// Scratch buffers of one call, reused from line to line.
+// Scratch buffers, reused from line to line and from call to call on the
+// same thread. They hold no state between calls: everything is rewritten
+// before it is read.
 struct LineScratch {
+  std::u32string text;
   std::u32string chars;
   std::u32string shaped;
   std::vector<Word> words;
   std::vector<WordInfo> info;
   std::vector<char32_t> first;
   std::vector<uint32_t> stop;
-  std::vector<uint32_t> sectionR;
-  std::deque<uint32_t> sectionL;
-  std::deque<uint32_t> result;
+  std::vector<uint32_t> sectionR;  // in order
+  std::vector<uint32_t> sectionL;  // reversed: each word goes in front
+  std::vector<uint32_t> result;    // reversed in a left-to-right context: each section goes in front
   std::u32string out, ltrFront, ltrTail;
 };
 
 class LineConverter {
  public:
-  LineConverter(RTL::NumberFormat numberFormat, bool isLTRContext) : _isLTRContext(isLTRContext) {
+  LineConverter(RTL::NumberFormat numberFormat, bool isLTRContext, LineScratch& scratch)
+      : _isLTRContext(isLTRContext), _s(scratch) {
     _ctx.numberFormat = numberFormat;
   }
 
@@ -202,10 +212,13 @@ class LineConverter {
  private:
   void Shape(std::u32string_view textLine) {
     auto& chars = _s.chars;
-    chars.assign(textLine.rbegin(), textLine.rend());
+    chars.resize(textLine.size());
+    std::reverse_copy(textLine.begin(), textLine.end(), chars.begin());
     auto& shaped = _s.shaped;
-    shaped.clear();
-    for (size_t i = 0; i < chars.size(); ++i) shaped.push_back(ShapeChar(chars, i, _ctx));
+    shaped.resize(chars.size());
+    size_t n = 0;
+    for (size_t i = 0; i < chars.size(); ++i) shaped[n++] = ShapeChar(chars, i, _ctx);
+    shaped.resize(n);
   }
 
   void SplitWords() {
@@ -231,7 +244,7 @@ class LineConverter {
     stop.resize(words.size());
     for (size_t k = 0; k < words.size(); ++k) {
       first[k] = words[k].spacer ? U' ' : s[words[k].off];
-      stop[k] = (k > 0 && IsPunctuation(first[k])) ? stop[k - 1] : static_cast<uint32_t>(k);
+      stop[k] = (k > 0 && flags::Punct(first[k])) ? stop[k - 1] : static_cast<uint32_t>(k);
     }
   }
 
@@ -248,14 +261,14 @@ class LineConverter {
       if (k > 0) {
         const char32_t f = _s.first[k - 1];
         size_t stopWord = k - 1;
-        if (RTL::IsRTL(f)) {
+        if (flags::RTL(f)) {
           wi.next = true;
-        } else if (IsPunctuation(f)) {
+        } else if (flags::Punct(f)) {
           stopWord = _s.stop[k - 1];
           const char32_t g = _s.first[stopWord];
-          wi.next = !IsPunctuation(g) && RTL::IsRTL(g);
+          wi.next = !flags::Punct(g) && flags::RTL(g);
         }
-        wi.swapAllowed = RTL::IsNumber(f) || (wi.next && RTL::IsRTLNumber(_s.first[stopWord]));
+        wi.swapAllowed = flags::AnyDigit(f) || (wi.next && flags::RTLDigit(_s.first[stopWord]));
       }
       if (words[k].spacer) continue;
       // Moving the first character to the end changes no count, so the
@@ -274,13 +287,15 @@ class LineConverter {
       if (!w.spacer) {
         std::u32string_view view(s.data() + w.off, w.len);
         auto b = s.begin() + static_cast<std::ptrdiff_t>(w.off);
-        if (wi.swapAllowed && w.len > 1 && IsPunctuation(view[0])) {
+        if (wi.swapAllowed && w.len > 1 && flags::Punct(view[0])) {
           const WordClass rest = ClassifyWord(view.substr(1));
           if ((rest.isAllLTR && wi.next && !_isLTRContext) || (rest.isAllRTL && !wi.next && _isLTRContext))
             std::rotate(b, b + 1, b + static_cast<std::ptrdiff_t>(w.len));
         }
         const WordClass& cls = wi.cls;
-        if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR)
+        if (cls.isAllRTL && !cls.hasPunctuation) {
+          // Right-to-left letters only: every rule below leaves the word as shaped.
+        } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR)
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
         else if (wi.next && cls.isAllRTL)
           ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
@@ -295,7 +310,7 @@ class LineConverter {
         _s.sectionR.push_back(index);
       } else {
         Flush(_s.sectionR);
-        _s.sectionL.push_front(index);
+        _s.sectionL.push_back(index);
       }
     }
     Flush(_s.sectionL);
@@ -323,41 +338,51 @@ class LineConverter {
     }
   }
 
-  template <class Section>
-  void Flush(Section& section) {
+  // Appends the section's words to the result (right-to-left context) or
+  // puts them in front of it (left-to-right context).
+  void Flush(std::vector<uint32_t>& section) {
     if (section.empty()) return;
-    if (_isLTRContext)
-      _s.result.insert(_s.result.begin(), section.begin(), section.end());
+    const bool reversedSection = &section == &_s.sectionL;
+    auto& r = _s.result;
+    if (reversedSection == _isLTRContext)
+      r.insert(r.end(), section.begin(), section.end());
     else
-      _s.result.insert(_s.result.end(), section.begin(), section.end());
+      r.insert(r.end(), section.rbegin(), section.rend());
     section.clear();
   }
 
   void Emit(std::string& dst) const {
-    bool firstWord = true;
-    for (uint32_t index : _s.result) {
-      if (!firstWord) dst.push_back(' ');
-      firstWord = false;
+    size_t bytes = _s.result.size();
+    for (uint32_t index : _s.result) bytes += 4 * _s.words[index].len + 1;
+    size_t at = dst.size();
+    dst.resize(at + bytes);
+    char* p = dst.data();
+    auto emit = [&](uint32_t index, bool firstWord) {
+      if (!firstWord) p[at++] = ' ';
       const Word& w = _s.words[index];
-      if (w.spacer) continue;
-      for (size_t k = w.off; k < w.off + w.len; ++k) AppendUtf8(dst, _s.shaped[k]);
-    }
+      if (w.spacer) return;
+      for (size_t k = w.off; k < w.off + w.len; ++k) at += PutUtf8(p + at, _s.shaped[k]);
+    };
+    const auto& r = _s.result;
+    for (size_t k = 0; k < r.size(); ++k) emit(_isLTRContext ? r[r.size() - 1 - k] : r[k], k == 0);
+    dst.resize(at);
   }
 
   bool _isLTRContext;
   ShapeContext _ctx;
-  LineScratch _s;
+  LineScratch& _s;
 };
 
 }  // namespace
 
 std::string RTL::Convert(std::string_view originalText, NumberFormat numberFormat, bool isLTRContext) {
   try {
-    std::u32string text;
+    thread_local LineScratch scratch;
+    std::u32string& text = scratch.text;
     if (!DecodeUtf8(originalText, text)) return {};
     std::string result;
     result.reserve(originalText.size() + originalText.size() / 2);
-    LineConverter converter(numberFormat, isLTRContext);
+    LineConverter converter(numberFormat, isLTRContext, scratch);
     std::u32string_view rest(text);
     for (;;) {
       const size_t nl = rest.find(U'\n');

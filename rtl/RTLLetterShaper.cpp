@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "rtl/RTLCharClass.h"
+#include "rtl/RTLCharFlags.h"
 
 namespace RTLService {
 namespace {
@@ -127,18 +127,14 @@ constexpr LetterForms kRows[] = {
 };
 
 // Row number + 1 for every BMP code point that is a key, 0 otherwise.
-struct RowIndex {
+constexpr std::array<uint8_t, 0x10000> BuildRowIndex() {
+  static_assert(std::size(kRows) < 255);
   std::array<uint8_t, 0x10000> row{};
-  RowIndex() {
-    static_assert(std::size(kRows) < 255);
-    for (size_t r = 0; r < std::size(kRows); ++r) row[kRows[r].key] = static_cast<uint8_t>(r + 1);
-  }
-};
-
-const RowIndex& Index() {
-  static const RowIndex index;
-  return index;
+  for (size_t r = 0; r < std::size(kRows); ++r) row[kRows[r].key] = static_cast<uint8_t>(r + 1);
+  return row;
 }
+
+constexpr std::array<uint8_t, 0x10000> kRowIndex = BuildRowIndex();
 
 constexpr char32_t kHamza = 0x0621;
 constexpr char32_t kLam = 0x0644;
@@ -148,8 +144,8 @@ bool IsValid(const std::u32string& chars, size_t j) { return j < chars.size() &&
 // Whether the character before position j (logically) joins forward to it.
 // Marks in between are transparent: the test looks through them.
 bool JoinsForward(const std::u32string& chars, size_t j) {
-  while (j < chars.size() && IsDiacritic(chars[j])) ++j;
-  return IsValid(chars, j) && !IsNonJoining(chars[j]);
+  while (j < chars.size() && flags::Mark(chars[j])) ++j;
+  return IsValid(chars, j) && !flags::NonJoining(chars[j]);
 }
 
 // The Lam-Alef ligature for alef form c: {isolated, final}, or {0, 0}.
@@ -192,7 +188,7 @@ char32_t SelectForm(std::u32string& chars, size_t& index, const LetterForms& row
     Remember(ctx, Form::Begin);
     return row.initial;
   }
-  if (joinsPrev && joinsNext && !IsNonJoining(c)) {
+  if (joinsPrev && joinsNext && !flags::NonJoining(c)) {
     Remember(ctx, Form::Middle);
     return row.medial;
   }
@@ -207,13 +203,13 @@ std::span<const LetterForms> LetterFormTable() { return kRows; }
 
 const LetterForms* FindLetterForms(char32_t c) {
   if (c >= 0x10000) return nullptr;
-  const uint8_t r = Index().row[c];
+  const uint8_t r = kRowIndex[c];
   return r ? &kRows[r - 1] : nullptr;
 }
 
 char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
   using NF = RTL::NumberFormat;
-  if (RTL::IsLTRNumber(c)) {
+  if ((c >= U'0' && c <= U'9')) {
     const char32_t d = c - U'0';
     if (numberFormat == NF::Arabic) return 0x0660 + d;
     if (numberFormat == NF::Farsi) return (d >= 4 && d <= 6) ? 0x06F0 + d : 0x0660 + d;
@@ -233,7 +229,7 @@ char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
   if (const LetterForms* row = FindLetterForms(c)) return SelectForm(chars, i, *row, ctx);
   // Everything from here on joins nothing, except marks, which are
   // transparent: the letters around a mark join as if it were not there.
-  if (IsDiacritic(c)) return c;
+  if (flags::Mark(c)) return c;
   ctx.Reset();
   if (const char32_t d = ConvertDigit(c, ctx.numberFormat)) return d;
   if (c == kHamza) return 0xFE80;
