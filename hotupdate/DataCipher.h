@@ -1,0 +1,78 @@
+#pragma once
+// The cipher of the hot-update data files: AES-256 in CBC mode with PKCS7
+// padding under the build's fixed key and initialisation vector, no header,
+// no length, no tag. Fixed key and vector make the stored form a function of
+// the plain bytes, which the update relies on when it compares hashes.
+//
+// Plain C++ over OpenSSL EVP, usable on any thread. The cipher operation
+// streams: Update on pool threads as the data arrives, Final where the
+// operation finishes (for encryption that is the main thread). Output is
+// appended straight into the caller's result buffer; nothing else holds a
+// copy of the data.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SorvaHybrid {
+
+// Key and vector of the data files. They are build settings kept as base64
+// texts (the key 44 characters for 32 bytes, the vector 24 for 16), read
+// from configuration; nothing in code holds their values.
+struct DataCipherKeys {
+  std::array<uint8_t, 32> key{};
+  std::array<uint8_t, 16> iv{};
+
+  // None unless both texts are canonical base64 of exactly 32 and 16 bytes.
+  static std::optional<DataCipherKeys> FromBase64(std::string_view keyText, std::string_view ivText);
+};
+
+// Failure texts of the cipher operation.
+inline constexpr std::string_view kCryptSourceEmptyText = "Crypt failed source is null or empty";
+inline constexpr std::string_view kCryptCreateTaskFailedText = "Crypt failed create task failed";
+std::string CryptHashMismatchText(std::string_view target, std::string_view result);
+// The synchronous transformation's failure: "Faile: " + message.
+std::string CryptSynchronousFailureText(std::string_view message);
+
+class DataCipher {
+ public:
+  DataCipher(bool isEncrypt, const DataCipherKeys& keys);
+  ~DataCipher();
+  DataCipher(const DataCipher&) = delete;
+  DataCipher& operator=(const DataCipher&) = delete;
+
+  // False when the cipher context could not be set up (ErrorMessage says why).
+  bool Valid() const { return _ctx != nullptr; }
+  // Appends the transformed bytes of `in` to `out`; decryption holds back the
+  // last block until Final. False on an error.
+  bool Update(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // Encryption: appends the padded last block. Decryption: checks the padding
+  // of the held-back block and appends its data; false for bad padding (a
+  // wrong key, damaged data) or a length that is not a multiple of 16.
+  bool Final(std::vector<uint8_t>& out);
+  const std::string& ErrorMessage() const { return _error; }
+
+  // Stored length of `plainLength` plain bytes: always 1 to 16 bytes longer.
+  static size_t StoredLength(size_t plainLength) { return 16 * (plainLength / 16 + 1); }
+
+  struct Outcome {
+    bool success = false;
+    std::vector<uint8_t> result;
+    std::string error;  // CryptSynchronousFailureText(...) on failure
+  };
+  // The whole transformation at once on the calling thread.
+  static Outcome Transform(bool isEncrypt, std::span<const uint8_t> source, const DataCipherKeys& keys);
+
+ private:
+  bool Fail(const char* what);
+
+  bool _isEncrypt;
+  void* _ctx = nullptr;  // EVP_CIPHER_CTX
+  std::string _error;
+};
+
+}  // namespace SorvaHybrid

@@ -1,0 +1,148 @@
+#include "hotupdate/DataCipher.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "hotupdate/HotupdateTestSupport.h"
+
+namespace {
+
+using SorvaHybrid::DataCipher;
+using SorvaHybrid::DataCipherKeys;
+using namespace SorvaHotTest;
+
+std::string Base64(const Bytes& b) {
+  std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), static_cast<int>(b.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string Hex(const Bytes& b) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (uint8_t c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+// Test keys of this suite only, made from a seed.
+struct TestKeys {
+  Bytes key = Random(32, 101), iv = Random(16, 102);
+  DataCipherKeys keys = *DataCipherKeys::FromBase64(Base64(key), Base64(iv));
+};
+
+TEST(DataCipherKeys, DecodesOnlyCanonicalTextsOfTheRightSize) {
+  TestKeys t;
+  EXPECT_EQ(Bytes(t.keys.key.begin(), t.keys.key.end()), t.key);
+  EXPECT_EQ(Bytes(t.keys.iv.begin(), t.keys.iv.end()), t.iv);
+  std::string key = Base64(t.key), iv = Base64(t.iv);
+  ASSERT_EQ(key.size(), 44u);
+  ASSERT_EQ(iv.size(), 24u);
+  struct Bad {
+    std::string key, iv;
+  } bad[] = {
+      {key.substr(0, 43), iv},                 // short
+      {key + "A", iv},                         // long
+      {Base64(Random(31, 1)) + "=", iv},       // 31 bytes
+      {key, Base64(Random(15, 2))},            // 15-byte vector
+      {"!" + key.substr(1), iv},               // not base64
+      {key, iv.substr(0, 22) + "A="},          // padding of a wrong size
+      {iv, key},                               // swapped
+  };
+  for (const auto& b : bad) EXPECT_FALSE(DataCipherKeys::FromBase64(b.key, b.iv)) << b.key << " / " << b.iv;
+}
+
+class DataCipherAgainstOpenssl : public ::testing::TestWithParam<size_t> {};
+
+// Stored forms equal those of `openssl enc`; decrypting gives the plain bytes
+// back; feeding the cipher in uneven pieces changes nothing.
+TEST_P(DataCipherAgainstOpenssl, StoredFormIsOpensslsAndRoundTrips) {
+  TestKeys t;
+  Bytes plain = Random(GetParam(), static_cast<uint32_t>(GetParam()));
+  auto enc = DataCipher::Transform(true, plain, t.keys);
+  ASSERT_TRUE(enc.success) << enc.error;
+  EXPECT_EQ(enc.result.size(), DataCipher::StoredLength(plain.size()));
+  EXPECT_EQ(enc.result.size() % 16, 0u);
+  EXPECT_GT(enc.result.size(), plain.size());
+
+  if (HaveTool("openssl")) {
+    TempDir dir;
+    WriteFile(dir / "plain", plain);
+    ASSERT_EQ(RunTool("openssl enc -aes-256-cbc -K " + Hex(t.key) + " -iv " + Hex(t.iv) + " -in " + dir / "plain" +
+                      " -out " + dir / "stored"),
+              0);
+    EXPECT_TRUE(ReadFile(dir / "stored") == enc.result);
+  }
+
+  auto dec = DataCipher::Transform(false, enc.result, t.keys);
+  ASSERT_TRUE(dec.success) << dec.error;
+  EXPECT_TRUE(dec.result == plain);
+
+  for (bool encrypt : {true, false}) {
+    const Bytes& in = encrypt ? plain : enc.result;
+    DataCipher c(encrypt, t.keys);
+    Bytes out;
+    size_t pos = 0, step = 1;
+    while (pos < in.size()) {
+      size_t n = std::min(step, in.size() - pos);
+      ASSERT_TRUE(c.Update(std::span(in).subspan(pos, n), out));
+      pos += n;
+      step = step * 3 + 7;
+    }
+    ASSERT_TRUE(c.Final(out));
+    EXPECT_TRUE(out == (encrypt ? enc.result : plain));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DataCipherAgainstOpenssl,
+                         ::testing::Values(0, 1, 15, 16, 31, 32, 1000, (1u << 20) + 5));
+
+TEST(DataCipher, SamePlainBytesGiveSameStoredBytes) {
+  TestKeys t;
+  Bytes plain = Random(32, 5);
+  auto a = DataCipher::Transform(true, plain, t.keys);
+  auto b = DataCipher::Transform(true, plain, t.keys);
+  EXPECT_EQ(a.result.size(), 48u);
+  EXPECT_EQ(a.result, b.result);
+  EXPECT_EQ(DataCipher::Transform(true, Random(31, 5), t.keys).result.size(), 32u);
+}
+
+TEST(DataCipher, DamagedOrForeignStoredBytesFailDecryption) {
+  TestKeys t;
+  Bytes plain = Random(4096 + 5, 6);
+  Bytes stored = DataCipher::Transform(true, plain, t.keys).result;
+  TestKeys other;
+  other.key = Random(32, 201);
+  other.keys = *DataCipherKeys::FromBase64(Base64(other.key), Base64(t.iv));
+  Bytes cut16(stored.begin(), stored.end() - 16), cut5(stored.begin(), stored.end() - 5);
+  struct Case {
+    const char* name;
+    Bytes data;
+    const DataCipherKeys* keys;
+  } cases[] = {
+      {"wrong key", stored, &other.keys},
+      {"truncated by a block", cut16, &t.keys},
+      {"not a multiple of 16", cut5, &t.keys},
+      {"empty", {}, &t.keys},
+  };
+  for (const auto& c : cases) {
+    auto r = DataCipher::Transform(false, c.data, *c.keys);
+    EXPECT_FALSE(r.success) << c.name;
+    EXPECT_TRUE(r.result.empty()) << c.name;
+    EXPECT_EQ(r.error.rfind("Faile: ", 0), 0u) << c.name << ": " << r.error;
+    if (HaveTool("openssl")) {  // the reference refuses them too
+      TempDir dir;
+      WriteFile(dir / "stored", c.data);
+      const Bytes& key = c.keys == &t.keys ? t.key : other.key;
+      EXPECT_NE(RunTool("openssl enc -d -aes-256-cbc -K " + Hex(key) + " -iv " + Hex(t.iv) + " -in " + dir / "stored" +
+                        " -out " + dir / "plain 2>/dev/null"),
+                0)
+          << c.name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "hotupdate/HttpContentDecompressing.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "hotupdate/HotupdateTestSupport.h"
+
+namespace {
+
+using SorvaHot::Network::HttpContentDecompressing;
+using namespace SorvaHotTest;
+
+Bytes Gzip(const Bytes& plain, const TempDir& dir) {
+  WriteFile(dir / "plain", plain);
+  EXPECT_EQ(RunTool("gzip -c -9 " + dir / "plain" + " > " + dir / "plain.gz"), 0);
+  return ReadFile(dir / "plain.gz");
+}
+
+TEST(HttpContentDecompressing, DecodesWhatGzipWrote) {
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  TempDir dir;
+  for (const Bytes& plain : {Bytes{}, Bytes{'h', 'i'}, CodeLike(300000, 1), Random(200000, 2)}) {
+    Bytes gz = Gzip(plain, dir);
+    EXPECT_TRUE(HttpContentDecompressing::DecompressGzip(gz) == plain) << plain.size();
+  }
+  // Two members back to back read as their joined contents, as gunzip does.
+  Bytes a = Gzip({'a', 'b'}, dir), b = Gzip({'c'}, dir);
+  a.insert(a.end(), b.begin(), b.end());
+  EXPECT_EQ(HttpContentDecompressing::DecompressGzip(a), (Bytes{'a', 'b', 'c'}));
+}
+
+TEST(HttpContentDecompressing, RefusesWhatIsNotWholeGzip) {
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  TempDir dir;
+  Bytes gz = Gzip(CodeLike(100000, 3), dir);
+  Bytes cut(gz.begin(), gz.end() - 10), damaged = gz;
+  damaged[damaged.size() / 2] ^= 0xFF;
+  Bytes badCrc = gz;
+  badCrc[badCrc.size() - 6] ^= 0x01;
+  std::string text = "plain text, not gzip";
+  const Bytes cases[] = {{}, Bytes(text.begin(), text.end()), cut, damaged, badCrc};
+  for (const auto& c : cases) EXPECT_THROW(HttpContentDecompressing::DecompressGzip(c), std::runtime_error);
+}
+
+}  // namespace
