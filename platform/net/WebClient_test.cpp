@@ -291,3 +291,30 @@ TEST(WebClient, ErrorsArriveAsCompletions) {
 
 }  // namespace
 }  // namespace Platform
+
+namespace Platform {
+namespace {
+
+// A process that exits with transfers still running stops the I/O thread
+// cleanly: no crash, no hang, no late event into torn-down state.
+TEST(WebClientDeathTest, ExitWithDownloadsInFlightIsClean) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child is a fresh run of this binary; it names the file after us.
+  auto partial = [](pid_t parent) { return testing::TempDir() + "/sorva_web_exit_" + std::to_string(parent); };
+  EXPECT_EXIT(
+      {
+        auto* server = new LoopbackServer();  // left running on purpose: exit happens mid-transfer
+        server->Route("/stall", {.stall = true});
+        static WebClient client;
+        client.DownloadStringCompleted = [](const DownloadCompletedEventArgs&) { std::abort(); };
+        client.DownloadStringAsync(server->Url("/stall"));
+        client.DownloadFileAsync(server->Url("/stall"), partial(getppid()));
+        if (!server->WaitForInFlight(2)) std::_Exit(3);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(Exists(partial(getpid())));
+}
+
+}  // namespace
+}  // namespace Platform
