@@ -171,8 +171,9 @@ struct WordInfo {
 struct Word {
   size_t off = 0;
   size_t len = 0;
-  // Stands for one space of a run of spaces: laid out like a one-space word,
-  // but it adds no space of its own, so the output keeps the input's spaces.
+  // The empty piece between two spaces of a run: it adds no text of its own
+  // (the separators around it are the run's spaces, so the output keeps the
+  // input's spaces) and goes with the words around it.
   bool spacer = false;
 };
 

@@ -61,7 +61,7 @@ struct UnicodeForms {
 // Each table row checked against Unicode's own forms of the letter it
 // shapes. What remains is the table's deliberate choice for rows where
 // Unicode has a different form or a letter has no forms of its own.
-TEST(LetterFormTable, EveryRowMatchesUnicodeOrIsAListedChoice) {
+TEST(RTLLetterFormTable, EveryRowMatchesUnicodeOrIsAListedChoice) {
   UnicodeForms uni;
   if (!uni.Load()) GTEST_SKIP() << "unicode-data is not installed (" << kUnicodeData << ")";
 

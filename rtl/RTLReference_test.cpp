@@ -99,19 +99,19 @@ void CompareOne(std::u32string_view in, bool rtl, Tally& t) {
   for (char32_t c : in) marks |= testing::IsMark(c);
   if (AlefMaksuraJoinsNext(in)) {
     ++t.excluded["ICU: alef maksura before a letter"];
-  } else if (NormalizeChoices(IcuVisual(in, rtl)) == ours) {
+  } else if (NormalizeChoices(testing::PerLine(IcuVisual, in, rtl)) == ours) {
     ++t.icuMatches;
   } else {
     t.Fail("ICU " + U8(in) + "\n  in   " + Hex(in) + "\n  ours " + Hex(ours) + "\n  icu  " +
-           Hex(NormalizeChoices(IcuVisual(in, rtl))));
+           Hex(NormalizeChoices(testing::PerLine(IcuVisual, in, rtl))));
   }
   if (marks) return;  // FriBidi keeps marks after their base
   ++t.friBidiCompared;
-  if (NormalizeChoices(FriBidiVisual(in, rtl)) == ours)
+  if (NormalizeChoices(testing::PerLine(FriBidiVisual, in, rtl)) == ours)
     ++t.friBidiMatches;
   else
     t.Fail("FriBidi " + U8(in) + "\n  in   " + Hex(in) + "\n  ours " + Hex(ours) + "\n  fri  " +
-           Hex(NormalizeChoices(FriBidiVisual(in, rtl))));
+           Hex(NormalizeChoices(testing::PerLine(FriBidiVisual, in, rtl))));
 }
 
 void Report(const char* what, int total, const Tally& t) {
@@ -226,6 +226,17 @@ class SentenceMaker {
     return Join(parts);
   }
 
+  // Words parted by runs of one to three spaces, with spaces at the edges
+  // now and then.
+  std::string Spaced(bool ltr) {
+    std::string s = ltr ? LtrSentence(false) : Sentence(true, true, true);
+    std::string out;
+    for (char c : s) out += c == ' ' ? std::string(1 + Pick(3), ' ') : std::string(1, c);
+    if (Pick(4) == 0) out = " " + out;
+    if (Pick(4) == 0) out += "  ";
+    return out;
+  }
+
   // Numbers next to each other or to English words, and numbers glued to
   // signs: the layout orders these its own way.
   std::string AdjacentNumbers() {
@@ -263,6 +274,11 @@ TEST(RTLReference, GeneratedSentences) {
        [&] { return maker.Sentence(true, true, false); }},
       {"English at either edge", true, [&] { return maker.Sentence(true, true, true); }},
       {"left-to-right-context lines", false, [&] { return maker.LtrSentence(false); }},
+      {"runs of spaces", true, [&] { return maker.Spaced(false); }},
+      {"runs of spaces in left-to-right-context lines", false, [&] { return maker.Spaced(true); }},
+      {"texts of several lines", true,
+       [&] { return maker.Sentence(true, true, true) + "\n" + maker.Sentence(true, true, false) + "\n\n" +
+                    maker.Sentence(false, false, false); }},
   };
   for (const Kind& k : kinds) {
     Tally t;

@@ -111,6 +111,20 @@ inline std::u32string FriBidiVisual(std::u32string_view in, bool rtl) {
   return r;
 }
 
+// A reference applied to each line of a text on its own, the lines joined
+// with "\n" again: the references would reorder a whole text as one.
+template <class Reference>
+std::u32string PerLine(Reference reference, std::u32string_view in, bool rtl) {
+  std::u32string out;
+  for (;;) {
+    const size_t nl = in.find(U'\n');
+    out += reference(in.substr(0, nl), rtl);
+    if (nl == std::u32string_view::npos) return out;
+    out += U'\n';
+    in.remove_prefix(nl + 1);
+  }
+}
+
 // Where the references and our letter-form table pick different code points
 // for the same glyph: hamza, Farsi yeh, keheh and the Uighur alef maksura.
 inline std::u32string NormalizeChoices(std::u32string s) {
