@@ -170,7 +170,9 @@ TEST(UrlTesterRealTest, ResolvesLiteralsAndLocalhost) {
     std::unique_lock<std::mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
     EXPECT_EQ(t.bTestSuccess(), c.success);
-    if (Testing::HaveTool("getent")) EXPECT_EQ(Testing::RunCommand({"getent", "ahosts", c.looked}).rc == 0, c.success);
+    if (Testing::HaveTool("getent")) {
+      EXPECT_EQ(Testing::RunCommand({"getent", "ahosts", c.looked}).rc == 0, c.success);
+    }
   }
 }
 
