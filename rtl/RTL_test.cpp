@@ -83,6 +83,20 @@ TEST(RTLConvert, EdgeCases) {
     EXPECT_EQ(Hex(Shape(c.in, c.format, c.ltr)), Hex(c.out)) << c.name;
 }
 
+// Every spelling that shaping can produce: heh or teh marbuta, with no alef,
+// alef or alef with hamza; and one written in presentation forms.
+TEST(RTLConvert, AllahSpellings) {
+  for (std::u32string end : {U"\u0647", U"\u0629"})
+    for (std::u32string alef : {U"", U"\u0627", U"\u0623", U"\u0672"}) {
+      const std::u32string word = alef + U"\u0644\u0644" + end;
+      EXPECT_EQ(Hex(Shape(word)), Hex(U"\uFDF2")) << Hex(word);
+      EXPECT_EQ(Hex(Shape(U"\u0628 " + word + U" hello")), Hex(U"hello \uFDF2 \uFE8F")) << Hex(word);
+    }
+  EXPECT_EQ(Hex(Shape(U"\uFE8D\uFEDF\uFEE0\uFEEA")), Hex(U"\uFDF2"));
+  // A mark inside the word keeps the letters.
+  EXPECT_EQ(Hex(Shape(U"\u0627\u0644\u0644\u0651\u0647")), Hex(U"\uFEEA\u0651\uFEE0\uFEDF\uFE8D"));
+}
+
 TEST(RTLConvert, MalformedUtf8GivesEmptyText) {
   for (const char* bad : {"\xD8", "\xC0\xAF", "\xED\xA0\x80", "abc\xFF", "\xF4\x90\x80\x80"})
     EXPECT_EQ(RTL::Convert(bad), "") << Hex(U32(bad));
