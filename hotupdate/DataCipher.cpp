@@ -73,8 +73,9 @@ bool DataCipher::Fail(const char* what) {
 bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
   if (!_ctx) return false;
   while (!in.empty()) {
-    // EVP counts in int; feed at most 1 GiB per call.
-    size_t take = std::min<size_t>(in.size(), 1u << 30);
+    // Pieces of 256 KiB keep the output's growth and the cipher's writes in
+    // cache, one pass over memory instead of two.
+    size_t take = std::min<size_t>(in.size(), 256u << 10);
     size_t at = out.size();
     out.resize(at + take + 16);
     int made = 0;
