@@ -1,0 +1,52 @@
+#include "hotupdate/HybridDataMover.h"
+
+#include <filesystem>
+
+#include "hotupdate/HybridDataWriter.h"
+#include "platform/engine/Application.h"
+
+namespace SorvaHybrid {
+
+HybridDataMover::HybridDataMover(std::string inpackRelative, std::string localRelative, std::string dataMD5,
+                                 int retryCount, float timeout, bool checkInput)
+    : HybridDataOperator(retryCount, timeout, checkInput),
+      _inpackRelativePath(std::move(inpackRelative)),
+      _dataMD5(std::move(dataMD5)),
+      _inpackPath(Platform::Application::streamingAssetsPath() + "/" + _inpackRelativePath),
+      _localPath(Platform::Application::persistentDataPath() + "/" + localRelative),
+      _localTempPath(_localPath + "@temp@") {}
+
+HybridDataMover::HybridDataMover(const std::string& relativePath, std::string dataMD5, int retryCount, float timeout,
+                                 bool checkInput)
+    : HybridDataMover(relativePath, relativePath, std::move(dataMD5), retryCount, timeout, checkInput) {}
+
+void HybridDataMover::DoCheckInput() {
+  HybridDataOperator::DoCheckInput();
+  CheckFail(_inpackRelativePath.empty(), "Save to " + _inpackRelativePath + " failed localPath is null or empty");
+}
+
+Platform::Routine HybridDataMover::OperationAction() {
+  if (!_data) {
+    HybridInpackDataReader reader(_inpackRelativePath, _dataMD5, 1, Timeout(), CheckInput());
+    co_await reader.Operation();
+    if (reader.Success()) _data = reader.Data();
+  }
+  if (_data && !_wroteToTemp) {
+    HybridDataWriter writer(_localTempPath, _data, 1, Timeout(), CheckInput());
+    co_await writer.Operation();
+    if (writer.Success()) _wroteToTemp = true;
+  }
+  if (_wroteToTemp) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(_localPath, ec)) fs::remove(_localPath, ec);
+    if (!ec) fs::rename(_localTempPath, _localPath, ec);
+    if (ec) {
+      Fail(ec.message());
+      co_return;
+    }
+    Succeed();
+  }
+}
+
+}  // namespace SorvaHybrid

@@ -1,0 +1,189 @@
+#include "hotupdate/HybridDataReader.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "base/MD5Helper.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/FileUtil.h"
+#include "platform/engine/ThreadPool.h"
+#include "platform/net/HttpRequest.h"
+
+namespace SorvaHybrid {
+namespace {
+// Below this, hashing inline costs less than a frame.
+constexpr size_t kInlineHashBytes = 1 << 20;
+
+DataBuffer ToBuffer(const std::string& s) {
+  return std::make_shared<SorvaHot::Bytes>(s.begin(), s.end());
+}
+
+std::string PackageUrl(const std::string& relativePath) {
+  std::string base = Platform::Application::streamingAssetsPath();
+  std::string path = base + "/" + relativePath;
+  if (path.find("://") != std::string::npos) return path;
+  // libcurl percent-decodes file URLs: escape what is not a plain path byte.
+  std::string url = "file://";
+  static const char* kHex = "0123456789ABCDEF";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == '@') {
+      url.push_back(static_cast<char>(c));
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+// Waits for a sent request to finish, aborting it when the attempt ends.
+Platform::Routine AwaitRequest(Platform::HttpRequest request) {
+  auto done = [request] { return request.isDone(); };
+  co_await Platform::WaitUntil(done);
+}
+}  // namespace
+
+int RequestTimeoutSeconds(float timeout) { return static_cast<int>(timeout + 0.5f); }
+
+Platform::Routine HashBuffer(DataBuffer data, std::shared_ptr<std::string> out) {
+  if (!data) {
+    out->clear();
+    co_return;
+  }
+  if (data->size() <= kInlineHashBytes) {
+    *out = SorvaHot::MD5Helper::Bytes2MD5(*data);
+    co_return;
+  }
+  auto task = Platform::ThreadPool::Run([data] { return SorvaHot::MD5Helper::Bytes2MD5(*data); });
+  co_await task;
+  *out = task.IsFaulted() ? std::string() : task.Result();
+}
+
+Platform::Routine HashFile(std::string path, std::shared_ptr<std::string> out) {
+  auto task = Platform::ThreadPool::Run([path] { return SorvaHot::MD5Helper::File2MD5(path).value_or(""); });
+  co_await task;
+  *out = task.IsFaulted() ? std::string() : task.Result();
+}
+
+HybridDataReader::HybridDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout,
+                                   bool checkInput)
+    : HybridDataOperator(retryCount, timeout, checkInput),
+      _pathToFile(std::move(pathToFile)),
+      _dataMD5(std::move(dataMD5)) {}
+
+void HybridDataReader::DoCheckInput() {
+  HybridDataOperator::DoCheckInput();
+  CheckFail(_pathToFile.empty(), "Read data failed path to file is null or empty");
+}
+
+Platform::Routine HybridDataReader::OperationAction() {
+  co_await DoLoadFile();
+  if (!Finish() && _data) {
+    if (_dataMD5.empty()) {
+      Succeed();
+    } else {
+      auto md5 = std::make_shared<std::string>();
+      co_await HashBuffer(_data, md5);
+      // Exact comparison: a hash that differs only in letter case is rejected.
+      if (!md5->empty() && *md5 == _dataMD5) Succeed();
+    }
+  }
+  if (!Success()) _data.reset();
+}
+
+// ---- web ----
+
+HybridWebDataReader::HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout,
+                                         bool checkInput)
+    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput) {}
+
+Platform::Routine HybridWebDataReader::DoLoadFile() {
+  auto request = Platform::HttpRequest::Get(PathToFile());
+  request.SetTimeout(RequestTimeoutSeconds(Timeout()));
+  request.Send();
+  std::optional<Platform::HttpRequest> held = request;
+  co_await AwaitRequest(request);
+  while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())
+    co_await Platform::WaitForSeconds(_WAIT_DELTA);
+  if (request.result() == Platform::HttpResult::Success) _data = ToBuffer(request.bytes());
+  SafeDispose(held, [&] { held->Abort(); });
+}
+
+// ---- in package ----
+
+HybridInpackDataReader::HybridInpackDataReader(std::string relativePath, std::string dataMD5, int retryCount,
+                                               float timeout, bool checkInput)
+    : HybridDataReader(PackageUrl(relativePath), std::move(dataMD5), retryCount, timeout, checkInput),
+      _relativePath(std::move(relativePath)) {}
+
+Platform::Routine HybridInpackDataReader::DoLoadFile() {
+  HybridWebDataReader nested(PathToFile(), DataMD5(), 1, Timeout(), CheckInput());
+  co_await nested.Operation();
+  if (nested.Success()) _data = nested.Data();
+}
+
+// ---- local ----
+
+HybridLocalDataReader::HybridLocalDataReader(std::string pathToFile, std::string dataMD5, int retryCount,
+                                             float timeout, bool checkInput)
+    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput) {}
+
+Platform::Routine HybridLocalDataReader::DoLoadFile() {
+  auto task = Platform::ThreadPool::Run([path = PathToFile()]() -> DataBuffer {
+    auto text = Platform::FileUtil::ReadAll(path);
+    if (!text) throw std::runtime_error("cannot read " + path);
+    return ToBuffer(*text);
+  });
+  const float deadline = Deadline();
+  auto read = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
+  co_await Platform::WaitUntil(read);
+  if (task.IsCompleted() && !task.IsFaulted()) _data = task.Result();
+  SafeDispose(task);
+}
+
+// ---- speed limited ----
+
+HybridWebDataReaderLimitSpeed::HybridWebDataReaderLimitSpeed(std::string pathToFile, std::string dataMD5,
+                                                             int retryCount, float timeout, bool checkInput,
+                                                             int maxBytesPerSecond)
+    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput),
+      _maxBytesPerSecond(maxBytesPerSecond),
+      _exceedBytesToSecond(maxBytesPerSecond > 0 ? 0.2f / static_cast<float>(maxBytesPerSecond) : 0.0f) {}
+
+float HybridWebDataReaderLimitSpeed::ExtraWait(int64_t received, int maxBytesPerSecond) {
+  if (maxBytesPerSecond <= 0) return 0;
+  // 32-bit arithmetic, as the rate is defined.
+  const int32_t rate = static_cast<int32_t>(static_cast<uint32_t>(received) * 5u);
+  if (rate <= maxBytesPerSecond) return 0;
+  return (0.2f / static_cast<float>(maxBytesPerSecond)) * static_cast<float>(rate - maxBytesPerSecond);
+}
+
+Platform::Routine HybridWebDataReaderLimitSpeed::DoLoadFile() {
+  auto request = Platform::HttpRequest::Get(PathToFile());
+  // A stalled transfer is bounded by a request timeout, and the client caps
+  // the rate itself, so a burst between two polls cannot exceed the cap.
+  request.SetTimeout(RequestTimeoutSeconds(Timeout()));
+  if (_maxBytesPerSecond > 0) request.SetMaxRecvSpeed(_maxBytesPerSecond);
+  _lastDownloadedBytes = 0;
+  request.Send();
+  std::optional<Platform::HttpRequest> held = request;
+  for (;;) {
+    if (request.isDone()) {
+      if (request.result() == Platform::HttpResult::Success) {
+        _data = ToBuffer(request.bytes());
+      } else {
+        (void)request.error();
+      }
+      SafeDispose(held, [&] { held->Abort(); });
+      co_return;
+    }
+    co_await Platform::WaitForSeconds(_WAIT_DELTA);
+    const uint64_t now = request.downloadedBytes();
+    const float extra = ExtraWait(static_cast<int64_t>(now - _lastDownloadedBytes), _maxBytesPerSecond);
+    _lastDownloadedBytes = now;
+    if (extra > 0) co_await Platform::WaitForSeconds(extra);
+  }
+}
+
+}  // namespace SorvaHybrid

@@ -1,0 +1,85 @@
+#include "hotupdate/HybridDataWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/Format.h"
+#include "base/MD5Helper.h"
+#include "platform/engine/ThreadPool.h"
+
+namespace SorvaHybrid {
+namespace {
+// Writes and fsyncs the whole buffer; throws on any failure.
+void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error(std::strerror(errno));
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw std::runtime_error(std::strerror(e));
+    }
+    off += static_cast<size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!synced) throw std::runtime_error(std::strerror(e));
+}
+}  // namespace
+
+HybridDataWriter::HybridDataWriter(std::string localPath, DataBuffer data, int retryCount, float timeout,
+                                   bool checkInput)
+    : HybridDataOperator(retryCount, timeout, checkInput), _localPath(std::move(localPath)), _data(std::move(data)) {
+  if (_data) _dataMD5 = SorvaHot::MD5Helper::Bytes2MD5(*_data);
+}
+
+void HybridDataWriter::DoCheckInput() {
+  HybridDataOperator::DoCheckInput();
+  CheckFail(_localPath.empty(), "Save to " + _localPath + " failed localPath is null or empty");
+  CheckFail(!_data || _data->empty(), "Save to " + _localPath + " failed data is null or empty");
+  CheckFail(_data && (!_dataMD5 || _dataMD5->empty()),
+            SorvaHot::Format("Save to {0} failed data md5 is invalid data length = {1}", _localPath,
+                             _data ? _data->size() : 0));
+}
+
+Platform::Routine HybridDataWriter::OperationAction() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(_localPath, ec) || fs::is_symlink(_localPath, ec)) {
+    fs::remove(_localPath, ec);
+    if (ec) {
+      Fail("Save to " + _localPath + " failed could not remove existing: " + ec.message());
+      co_return;
+    }
+  }
+  const fs::path folder = fs::path(_localPath).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+      // Nothing another attempt could change: end the operation.
+      Fail("Save to " + _localPath + " failed could not create folder: " + (ec ? ec.message() : "not a folder"));
+      co_return;
+    }
+  }
+  if (!_data) co_return;
+  auto task = Platform::ThreadPool::Run([path = _localPath, data = _data] { WriteAll(path, *data); });
+  const float deadline = Deadline();
+  auto written = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
+  co_await Platform::WaitUntil(written);
+  if (task.IsCompleted() && !task.IsFaulted()) {
+    auto md5 = std::make_shared<std::string>();
+    co_await HashFile(_localPath, md5);
+    if (!md5->empty() && _dataMD5 && *md5 == *_dataMD5) Succeed();
+  }
+  SafeDispose(task);
+}
+
+}  // namespace SorvaHybrid

@@ -1,0 +1,31 @@
+#pragma once
+// Writes a buffer to a file and accepts the write only when the file's MD5
+// equals the buffer's. The write runs on a pool thread that shares the
+// buffer; deletion, folder creation and the check run from the main thread.
+#include <optional>
+#include <string>
+
+#include "hotupdate/HybridDataReader.h"
+
+namespace SorvaHybrid {
+
+class HybridDataWriter : public HybridDataOperator {
+ public:
+  HybridDataWriter(std::string localPath, DataBuffer data, int retryCount, float timeout, bool checkInput);
+  const std::string& LocalPath() const { return _localPath; }
+  const DataBuffer& Data() const { return _data; }
+  // MD5 text of Data taken at construction; absent when there is no buffer.
+  const std::optional<std::string>& DataMD5() const { return _dataMD5; }
+  std::string LogTag() const override { return "HybridDataWriter " + _localPath; }
+
+ protected:
+  Platform::Routine OperationAction() override;
+  void DoCheckInput() override;
+
+ private:
+  std::string _localPath;
+  DataBuffer _data;
+  std::optional<std::string> _dataMD5;
+};
+
+}  // namespace SorvaHybrid

@@ -1,0 +1,132 @@
+#include "hotupdate/WebClientTimer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/engine/FileUtil.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/World.h"
+#include "testkit/LoopbackServer.h"
+
+using SorvaHot::Network::WebClientTimer;
+namespace fs = std::filesystem;
+
+namespace {
+struct Host : Platform::MonoBehaviour {
+  SORVA_COMPONENT(Host)
+};
+
+struct TimerTest : ::testing::Test {
+  Platform::Player player;
+  Host* host = Platform::GameObject::Create("host")->AddComponent<Host>();
+  Testkit::LoopbackServer server;
+  fs::path dir = fs::path(::testing::TempDir()) / ("wct" + std::to_string(::getpid()));
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Waits on the timer from a routine; frames of dt scaled seconds with a
+  // short real pause so loopback I/O lands between them.
+  void Wait(const std::shared_ptr<WebClientTimer>& t, double dt = 0.02, int maxFrames = 2000) {
+    bool done = false;
+    std::shared_ptr<Platform::CustomYieldInstruction> w = t;
+    host->StartCoroutine([](std::shared_ptr<Platform::CustomYieldInstruction> w, bool& d) -> Platform::Routine {
+      co_await w;
+      d = true;
+    }(w, done));
+    for (int i = 0; i < maxFrames && !done; ++i) {
+      player.Step(dt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+  }
+};
+}  // namespace
+
+TEST_F(TimerTest, MemoryModePlainAndGzip) {
+  server.Route("/plain", {.body = "hello", .contentType = "text/plain"});
+  auto plain = WebClientTimer::Create(server.Url("/plain"), std::nullopt, 10);
+  Wait(plain);
+  EXPECT_EQ(plain->process, 1);
+  EXPECT_FALSE(plain->error);
+  EXPECT_EQ(plain->DownloadString().value_or(""), "hello");
+  EXPECT_FALSE(plain->DownloadString2());  // not gzip data
+
+  server.Route("/gz", {.body = "zipped text", .contentType = "text/plain", .gzip = true});
+  auto gz = WebClientTimer::Create(server.Url("/gz"), std::nullopt, 10, true);
+  Wait(gz);
+  EXPECT_EQ(gz->process, 1);
+  EXPECT_EQ(gz->DownloadString2().value_or("<none>"), "zipped text");
+  auto reqs = server.Requests();
+  EXPECT_NE(reqs.back().Header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(TimerTest, TimeoutCountsScaledFrameTimeAndLateCompletionChangesNothing) {
+  server.Route("/slow", {.body = "late", .delayMs = 300});
+  Platform::Time::SetTimeScale(0);  // paused game clock: the limit never runs out
+  auto paused = WebClientTimer::Create(server.Url("/slow"), std::nullopt, 0.05f);
+  Wait(paused);
+  EXPECT_EQ(paused->process, 1);
+  Platform::Time::SetTimeScale(1);
+
+  auto t = WebClientTimer::Create(server.Url("/slow"), std::nullopt, 0.05f);
+  Wait(t);
+  EXPECT_EQ(t->error.value_or(""), "timeout");
+  EXPECT_EQ(t->process, 0);
+  for (int i = 0; i < 50; ++i) {  // let the cancelled request complete
+    player.Step(0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(t->error.value_or(""), "timeout");
+
+  auto zero = WebClientTimer::Create(server.Url("/plain-missing"), std::nullopt, 0);
+  Wait(zero);
+  EXPECT_EQ(zero->error.value_or(""), "timeout");
+
+  auto bad = WebClientTimer::Create("not a url", std::nullopt, 10);
+  Wait(bad);
+  EXPECT_TRUE(bad->error);
+  EXPECT_NE(bad->error.value_or(""), "timeout");
+}
+
+TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
+  const std::string target = (dir / "data.bin").string();
+  ASSERT_TRUE(Platform::FileUtil::WriteAtomic(target, "old"));
+  server.Route("/file", {.body = Testkit::LoopbackServer::GeneratedBody(100000), .dripBytes = 20000, .dripIntervalMs = 20});
+  auto t = WebClientTimer::Create(server.Url("/file"), target, 10);
+  auto other = WebClientTimer::Create(server.Url("/file"), target, 10);
+  EXPECT_NE(t->tempFilePath(), other->tempFilePath());
+  EXPECT_EQ(t->tempFilePath()->rfind(target + ".tmp.", 0), 0u);
+  bool sawOld = false;
+  bool done = false;
+  std::shared_ptr<Platform::CustomYieldInstruction> w = t;
+  host->StartCoroutine([](std::shared_ptr<Platform::CustomYieldInstruction> w, bool& d) -> Platform::Routine {
+    co_await w;
+    d = true;
+  }(w, done));
+  for (int i = 0; i < 2000 && !done; ++i) {
+    if (*Platform::FileUtil::ReadAll(target) == "old") sawOld = true;
+    player.Step(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(sawOld);
+  EXPECT_EQ(t->process, 1);
+  EXPECT_EQ(*Platform::FileUtil::ReadAll(target), Testkit::LoopbackServer::GeneratedBody(100000));
+  EXPECT_FALSE(fs::exists(*t->tempFilePath()));
+
+  server.Route("/gone", {.status = 404});
+  auto missing = WebClientTimer::Create(server.Url("/gone"), target, 10);
+  Wait(missing);
+  EXPECT_EQ(missing->process, 0);
+  EXPECT_TRUE(missing->error);
+  EXPECT_EQ(*Platform::FileUtil::ReadAll(target), Testkit::LoopbackServer::GeneratedBody(100000));
+}
+
+TEST(LocalTicks, AgreesWithTheUnixClock) {
+  const long long ticks = SorvaHot::Network::LocalTicks();
+  EXPECT_GT(ticks, 621355968000000000LL + 17000000000000000LL);  // after 2023
+}
