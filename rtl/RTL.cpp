@@ -353,8 +353,7 @@ class LineConverter {
   }
 
   void Emit(std::string& dst) const {
-    size_t bytes = _s.result.size();
-    for (uint32_t index : _s.result) bytes += 4 * _s.words[index].len + 1;
+    const size_t bytes = 4 * _s.shaped.size() + _s.result.size();
     size_t at = dst.size();
     dst.resize(at + bytes);
     char* p = dst.data();

@@ -1,5 +1,8 @@
 #include "rtl/RTLCharClass.h"
 
+#include <array>
+#include <cstdint>
+
 #include "rtl/RTL.h"
 #include "rtl/RTLCharFlags.h"
 
@@ -32,15 +35,17 @@ char32_t MirrorChar(char32_t c) {
 }
 
 WordClass ClassifyWord(std::u32string_view thisWord) {
-  size_t punct = 0, ltrNum = 0, rtlNum = 0, ltrChar = 0, rtlChar = 0;
-  for (char32_t c : thisWord) {
-    const uint8_t f = flags::Of(c);
-    if (f & flags::kPunct) ++punct;
-    else if (f & flags::kLTRDigit) ++ltrNum;
-    else if (f & flags::kRTLDigit) ++rtlNum;
-    else if (!(f & flags::kRTL)) ++ltrChar;
-    else ++rtlChar;
-  }
+  // Class of each flag byte, in the order the classes are tried:
+  // punctuation, ASCII digit, right-to-left digit, left-to-right, right-to-left.
+  static constexpr auto kClassOf = [] {
+    std::array<uint8_t, 256> c{};
+    for (unsigned f = 0; f < 256; ++f)
+      c[f] = (f & flags::kPunct) ? 0 : (f & flags::kLTRDigit) ? 1 : (f & flags::kRTLDigit) ? 2 : (f & flags::kRTL) ? 4 : 3;
+    return c;
+  }();
+  size_t counts[5] = {};
+  for (char32_t c : thisWord) ++counts[kClassOf[flags::Of(c)]];
+  const size_t punct = counts[0], ltrNum = counts[1], rtlNum = counts[2], ltrChar = counts[3], rtlChar = counts[4];
   WordClass w;
   w.hasPunctuation = punct > 0;
   w.hasLTRNum = ltrNum > 0;
