@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <mutex>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +55,25 @@ void Read(const nlohmann::json& j, std::string_view field, std::vector<std::stri
   for (size_t i = 0; ok && i < it->size(); ++i) ok = (*it)[i].is_string();
   if (ok) out = it->get<std::vector<std::string>>();
   else WrongType(field);
+}
+
+// The first match of ([0-9]+\.[0-9]+\.[0-9]+) in the text, dots removed.
+// A digit run is followed by "." or ends the match, so from each start the
+// match is fixed; the leftmost start that matches wins.
+std::optional<std::string> FirstThreeNumbers(std::string_view s) {
+  auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  for (size_t start = 0; start < s.size(); ++start) {
+    std::string out;
+    size_t i = start;
+    bool ok = true;
+    for (int part = 0; part < 3 && ok; ++part) {
+      if (part > 0) ok = i < s.size() && s[i++] == '.';
+      if (ok) ok = digit(i);
+      while (ok && digit(i)) out.push_back(s[i++]);
+    }
+    if (ok) return out;
+  }
+  return std::nullopt;
 }
 
 // The record, or nullptr after reporting (once) that there is none.
@@ -138,13 +156,9 @@ std::optional<std::string> RuntimeData::RuntimeEngineVersion() {
     std::lock_guard lock(g_mutex);
     if (!g_engineVersionCode.empty()) return g_engineVersionCode;
   }
-  static const std::regex pattern("([0-9]+\\.[0-9]+\\.[0-9]+)");
-  const std::string version = Platform::Application::unityVersion();
-  std::smatch m;
-  if (!std::regex_search(version, m, pattern)) return std::nullopt;
-  std::string digits = m[1].str();
-  std::erase(digits, '.');
-  auto code = CustomExpression::FromString(digits);
+  auto digits = FirstThreeNumbers(Platform::Application::unityVersion());
+  if (!digits) return std::nullopt;
+  auto code = CustomExpression::FromString(*digits);
   if (!code) return std::nullopt;
   std::lock_guard lock(g_mutex);
   g_engineVersionCode = code->ToString();

@@ -4,6 +4,7 @@
 
 #include "base/CustomExpression.h"
 #include "base/TestTools.h"
+#include <regex>
 #include <sstream>
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
@@ -127,12 +128,20 @@ class EngineVersionCode : public ::testing::TestWithParam<EngineCase> {};
 // Each case is its own process: the code is cached once computed.
 TEST_P(EngineVersionCode, FirstThreeNumbersWithoutDots) {
   if (!SorvaTest::HaveTool("bc")) GTEST_SKIP() << "bc is not installed";
+  // std::regex as a second reading of the version pattern.
+  std::cmatch m;
+  ASSERT_TRUE(std::regex_search(GetParam().engine, m, std::regex("([0-9]+\\.[0-9]+\\.[0-9]+)")));
+  std::string fromRegex = m[1].str();
+  std::erase(fromRegex, '.');
+  ASSERT_EQ(fromRegex, GetParam().digits);
   Platform::Application::SetEngineVersion(GetParam().engine);
   EXPECT_EQ(RuntimeData::RuntimeEngineVersion(), BcCode(GetParam().digits));
 }
 INSTANTIATE_TEST_SUITE_P(Versions, EngineVersionCode,
                          ::testing::Values(EngineCase{"2021.3.16f1", "2021316"}, EngineCase{"2022.3.4", "202234"},
-                                           EngineCase{"2021.3.16.1", "2021316"}, EngineCase{"v6000.0.23f1x", "6000023"}),
+                                           EngineCase{"2021.3.16.1", "2021316"}, EngineCase{"v6000.0.23f1x", "6000023"},
+                                           EngineCase{"1.2x3.4.5", "345"}, EngineCase{"..12.3.04.", "12304"},
+                                           EngineCase{"1.2.3.4.5", "123"}, EngineCase{"beta 10.20.30b", "102030"}),
                          [](const auto& info) { return std::string("Case") + std::to_string(info.index); });
 
 TEST_F(RuntimeDataTest, EngineVersionFailuresAreRetriedAndSuccessIsCached) {
