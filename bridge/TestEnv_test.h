@@ -38,6 +38,8 @@ class Env {
     SorvaHot::BridgeSettings::Unload();
     Platform::Console::SetEcho(false);
   }
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
   ~Env() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
