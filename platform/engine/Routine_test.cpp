@@ -175,7 +175,8 @@ TEST(Routines, PoolTaskIsPolledAndSharesItsBuffers) {
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(watch.expired());  // the task still owns it
   release = true;
-  player.StepUntil([&] { return result != 0; });
+  ThreadPool::WaitIdle();
+  player.Step();
   EXPECT_EQ(result, 7000);
 }
 
