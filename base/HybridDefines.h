@@ -13,9 +13,10 @@ class HybridDefines {
   static constexpr std::string_view MANIFEST_NAME = "__svxm";  // the package's manifest
   static constexpr std::string_view INITIAL_BUNDLE_NAME = "hybrid_initial";
 
-  // False when no file is there. Otherwise true when the file is open for
-  // writing anywhere (any process), or cannot be opened for reading; false
-  // when it is free. Never fails.
+  // False when no file is there. Otherwise opens it for reading with no
+  // sharing allowed: true when that fails (another descriptor, in any
+  // process, holds the file open, or it cannot be read), false when it
+  // succeeds. Never fails.
   static bool IsFileOccupied(const std::string& filePath);
 };
 

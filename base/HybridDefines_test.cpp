@@ -24,7 +24,7 @@ TEST(IsFileOccupied, ByWhoHoldsTheFileOpen) {
       {"open for writing", O_WRONLY, true},
       {"open for reading and writing", O_RDWR, true},
       {"open for appending", O_WRONLY | O_APPEND, true},
-      {"open for reading only", O_RDONLY, false},
+      {"open for reading only", O_RDONLY, true},  // no sharing means no readers either
   };
   for (const auto& c : cases) {
     int fd = c.flags < 0 ? -1 : ::open(f.c_str(), c.flags);
