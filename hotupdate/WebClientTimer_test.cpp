@@ -30,14 +30,15 @@ struct TimerTest : ::testing::Test {
 
   // Waits on the timer from a routine; frames of dt scaled seconds with a
   // short real pause so loopback I/O lands between them.
-  void Wait(const std::shared_ptr<WebClientTimer>& t, double dt = 0.02, int maxFrames = 2000) {
+  void Wait(const std::shared_ptr<WebClientTimer>& t, double dt = 0.02, const std::function<void()>& eachFrame = {}) {
     bool done = false;
     std::shared_ptr<Platform::CustomYieldInstruction> w = t;
     host->StartCoroutine([](std::shared_ptr<Platform::CustomYieldInstruction> w, bool& d) -> Platform::Routine {
       co_await w;
       d = true;
     }(w, done));
-    for (int i = 0; i < maxFrames && !done; ++i) {
+    for (int i = 0; i < 2000 && !done; ++i) {
+      if (eachFrame) eachFrame();
       player.Step(dt);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -101,18 +102,9 @@ TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
   EXPECT_NE(t->tempFilePath(), other->tempFilePath());
   EXPECT_EQ(t->tempFilePath()->rfind(target + ".tmp.", 0), 0u);
   bool sawOld = false;
-  bool done = false;
-  std::shared_ptr<Platform::CustomYieldInstruction> w = t;
-  host->StartCoroutine([](std::shared_ptr<Platform::CustomYieldInstruction> w, bool& d) -> Platform::Routine {
-    co_await w;
-    d = true;
-  }(w, done));
-  for (int i = 0; i < 2000 && !done; ++i) {
+  Wait(t, 0.01, [&] {
     if (*Platform::FileUtil::ReadAll(target) == "old") sawOld = true;
-    player.Step(0.01);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(done);
+  });
   EXPECT_TRUE(sawOld);
   EXPECT_EQ(t->process, 1);
   EXPECT_EQ(*Platform::FileUtil::ReadAll(target), Testkit::LoopbackServer::GeneratedBody(100000));
