@@ -28,6 +28,8 @@ class ValueBridge {
   void SetValue(T value) const {
     if (_setter) _setter(std::move(value));
   }
+  // What a read gives while no getter is installed.
+  const T& DefaultValue() const { return _defaultValue; }
 
  private:
   friend class GlobalBridge;
