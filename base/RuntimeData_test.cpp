@@ -4,7 +4,6 @@
 
 #include "base/CustomExpression.h"
 #include "base/TestTools.h"
-#include <regex>
 #include <sstream>
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
@@ -127,12 +126,12 @@ class EngineVersionCode : public ::testing::TestWithParam<EngineCase> {};
 
 // Each case is its own process: the code is cached once computed.
 TEST_P(EngineVersionCode, FirstThreeNumbersWithoutDots) {
-  if (!SorvaTest::HaveTool("bc")) GTEST_SKIP() << "bc is not installed";
-  // std::regex as a second reading of the version pattern.
-  std::cmatch m;
-  ASSERT_TRUE(std::regex_search(GetParam().engine, m, std::regex("([0-9]+\\.[0-9]+\\.[0-9]+)")));
-  std::string fromRegex = m[1].str();
-  std::erase(fromRegex, '.');
+  if (!SorvaTest::HaveTool("bc") || !SorvaTest::HaveTool("python3")) GTEST_SKIP() << "bc or python3 is not installed";
+  // Python's re as a second reading of the version pattern.
+  const std::string fromRegex = SorvaTest::Trim(SorvaTest::RunTool(
+      "python3 -c \"import re,sys; m=re.search(r'([0-9]+\\.[0-9]+\\.[0-9]+)', sys.stdin.read()); "
+      "print(m.group(1).replace('.', '') if m else '')\"",
+      GetParam().engine));
   ASSERT_EQ(fromRegex, GetParam().digits);
   Platform::Application::SetEngineVersion(GetParam().engine);
   EXPECT_EQ(RuntimeData::RuntimeEngineVersion(), BcCode(GetParam().digits));
