@@ -95,8 +95,8 @@ class Owner : public Platform::MonoBehaviour {
 TEST(GlobalBridge, AHookOwnedByADestroyedComponentReadsAsEmpty) {
   Platform::Player player;
   auto* go = Platform::GameObject::Create("owner");
-  auto* owner = go->AddComponent<Owner>();
-  GlobalBridge::SetGetString([](auto& n) { return "t:" + n; }, Handle<Owner>(owner));
+  const Handle<Owner> owner(go->AddComponent<Owner>());
+  GlobalBridge::SetGetString([](auto& n) { return "t:" + n; }, owner);
   GlobalBridge::SetGetUserId([] { return std::string("kept"); });  // no owner: stays
   EXPECT_EQ(GlobalBridge::LocalizationManager_GetString("a"), "t:a");
   Platform::Object::Destroy(go);
@@ -104,7 +104,7 @@ TEST(GlobalBridge, AHookOwnedByADestroyedComponentReadsAsEmpty) {
   EXPECT_EQ(GlobalBridge::LocalizationManager_GetString("a"), "");
   EXPECT_EQ(GlobalBridge::BaseDefine_GetUserId(), "kept");
   // An owner that is already gone never installs anything.
-  GlobalBridge::SetGetString([](auto&) { return std::string("x"); }, Handle<Owner>(owner));
+  GlobalBridge::SetGetString([](auto&) { return std::string("x"); }, owner);
   EXPECT_EQ(GlobalBridge::LocalizationManager_GetString("a"), "");
 }
 
