@@ -106,9 +106,7 @@ TEST(AndroidLayer, EveryPlatformCallReachesTheMakersClassWithItsArgumentsInOrder
       ASSERT_TRUE(bytes);
       EXPECT_EQ(*bytes, Iconv(text, env)) << text;
     }
-    std::vector<std::string> lines;
-    for (auto& l : Platform::Console::Captured()) lines.push_back(l.text);
-    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(bridgetest::Lines(), c.lines);
     EXPECT_EQ(JavaHost::LiveHandles(), 0);
   }
   EXPECT_EQ(env.Read("copy.png"), env.Read("pic.png"));

@@ -19,11 +19,7 @@ using bridgetest::Env;
 
 namespace {
 
-std::vector<std::string> Lines() {
-  std::vector<std::string> out;
-  for (auto& l : Console::Captured()) out.push_back(l.text);
-  return out;
-}
+using bridgetest::Lines;
 using V = std::vector<std::string>;
 
 // A PNG written by stb's writer: pixel (x, y) = (x, y, x ^ y, 255) mod 256.

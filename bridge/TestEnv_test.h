@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "base/Bytes.h"
@@ -75,6 +76,13 @@ inline std::string Run(const std::string& cmd, int* status = nullptr) {
   while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
   int st = pclose(p);
   if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+// The console lines captured since StartCapture.
+inline std::vector<std::string> Lines() {
+  std::vector<std::string> out;
+  for (auto& l : Platform::Console::Captured()) out.push_back(l.text);
   return out;
 }
 
