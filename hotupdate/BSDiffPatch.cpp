@@ -1,11 +1,13 @@
 #include "hotupdate/BSDiffPatch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 #include "hotupdate/Bzip2BlockReader.h"
 #include "hotupdate/Bzip2BlockReaderDetail.h"
+#include "hotupdate/Bzip2ScatterDecode.h"
 
 namespace SorvaHot {
 
@@ -39,6 +41,14 @@ int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
 
 void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output) {
   size_t base = output.size();
+  FastOutcome fast = ApplyFast(input, patch, output);
+  if (fast == FastOutcome::Done) return;
+  output.resize(base);
+  if (fast == FastOutcome::Failed) {
+    // Damaged or odd: the plain reading tells exactly how and where.
+    ApplyWith(input, patch, output, false);
+    return;
+  }
   try {
     ApplyWith(input, patch, output, true);
   } catch (const detail::Bzip2SplitFailed&) {
@@ -47,6 +57,109 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
     output.resize(base);
     ApplyWith(input, patch, output, false);
   }
+}
+
+BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, std::span<const uint8_t> patch,
+                                                 std::vector<uint8_t>& output) {
+  // Control triples kept in memory at most; past that the streaming path
+  // serves, whose memory does not grow with the patch.
+  constexpr size_t kMaxTriples = 1u << 20;
+  if (patch.size() < static_cast<size_t>(c_headerSize)) return FastOutcome::Failed;
+  const uint8_t* h = patch.data();
+  int64_t ctrlLen = ReadInt64(h + 8), diffLen = ReadInt64(h + 16), newLen = ReadInt64(h + 24);
+  if (ReadInt64(h) != c_fileSignature || ctrlLen < 0 || diffLen < 0 || newLen < 0 || newLen > c_maxNewLength)
+    return FastOutcome::Failed;
+  uint64_t diffAt = c_headerSize + static_cast<uint64_t>(ctrlLen);
+  uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
+
+  struct DiffRun {
+    uint64_t streamAt;
+    int64_t outAt, oldAt, length;
+  };
+  struct ExtraRun {
+    uint64_t streamAt;
+    int64_t outAt, length;
+  };
+  std::vector<DiffRun> diffRuns;
+  std::vector<ExtraRun> extraRuns;
+  const int64_t oldLen = static_cast<int64_t>(input.size());
+  uint64_t diffNeeded = 0, extraNeeded = 0;
+  try {
+    detail::Bzip2Decoder ctrl(Region(patch, c_headerSize, static_cast<uint64_t>(ctrlLen)));
+    int64_t newPos = 0, oldPos = 0;
+    uint8_t triple[24];
+    size_t count = 0;
+    while (newPos < newLen) {
+      if (++count > kMaxTriples) return FastOutcome::NotTried;
+      if (ctrl.Read(triple, sizeof(triple)) != sizeof(triple)) return FastOutcome::Failed;
+      int64_t x = ReadInt64(triple), y = ReadInt64(triple + 8), z = ReadInt64(triple + 16);
+      if (x > newLen - newPos || oldPos < 0) return FastOutcome::Failed;
+      if (x >= 1) {
+        if (oldPos > oldLen) return FastOutcome::Failed;
+        diffRuns.push_back({diffNeeded, newPos, oldPos, x});
+        diffNeeded += static_cast<uint64_t>(x);
+        newPos += x;
+        oldPos += x;
+      }
+      if (y > newLen - newPos) return FastOutcome::Failed;
+      if (y >= 1) {
+        extraRuns.push_back({extraNeeded, newPos, y});
+        extraNeeded += static_cast<uint64_t>(y);
+        newPos += y;
+      }
+      if (__builtin_add_overflow(oldPos, z, &oldPos)) oldPos = z < 0 ? INT64_MIN : INT64_MAX;
+    }
+  } catch (...) {
+    return FastOutcome::Failed;
+  }
+
+  size_t base = output.size();
+  output.resize(base + static_cast<size_t>(newLen));
+  uint8_t* out = output.data() + base;
+  const uint8_t* old = input.data();
+
+  auto diffSink = [&](uint64_t at, const uint8_t* data, size_t n) {
+    auto it = std::upper_bound(diffRuns.begin(), diffRuns.end(), at,
+                               [](uint64_t v, const DiffRun& r) { return v < r.streamAt; }) - 1;
+    while (n > 0) {
+      int64_t k = static_cast<int64_t>(at - it->streamAt);
+      size_t m = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), it->length - k));
+      uint8_t* dst = out + it->outAt + k;
+      int64_t from = it->oldAt + k;
+      size_t add = static_cast<size_t>(std::clamp<int64_t>(oldLen - from, 0, static_cast<int64_t>(m)));
+      for (size_t j = 0; j < add; ++j) dst[j] = static_cast<uint8_t>(data[j] + old[from + static_cast<int64_t>(j)]);
+      std::memcpy(dst + add, data + add, m - add);
+      data += m;
+      at += m;
+      n -= m;
+      ++it;
+    }
+  };
+  auto extraSink = [&](uint64_t at, const uint8_t* data, size_t n) {
+    auto it = std::upper_bound(extraRuns.begin(), extraRuns.end(), at,
+                               [](uint64_t v, const ExtraRun& r) { return v < r.streamAt; }) - 1;
+    while (n > 0) {
+      int64_t k = static_cast<int64_t>(at - it->streamAt);
+      size_t m = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), it->length - k));
+      std::memcpy(out + it->outAt + k, data, m);
+      data += m;
+      at += m;
+      n -= m;
+      ++it;
+    }
+  };
+
+  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  unsigned diffThreads = std::clamp(hw - 2, 2u, 8u);
+  unsigned extraThreads = std::clamp(hw / 4, 1u, 4u);
+  bool extraOk = false;
+  std::thread extra([&] {
+    extraOk = detail::Bzip2ScatterDecode(Region(patch, extraAt, UINT64_MAX), extraNeeded, extraThreads, extraSink);
+  });
+  bool diffOk = detail::Bzip2ScatterDecode(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), diffNeeded,
+                                           diffThreads, diffSink);
+  extra.join();
+  return diffOk && extraOk ? FastOutcome::Done : FastOutcome::Failed;
 }
 
 void BSDiffPatch::ApplyWith(std::span<const uint8_t> input, std::span<const uint8_t> patch,

@@ -32,7 +32,10 @@ class BSDiffPatch {
   //    of the old data; "position": the old position became negative;
   //  - std::runtime_error with the decoder's or end-of-stream text for a
   //    damaged or short block.
-  // The three streams are decoded concurrently, several bzip2 blocks at once.
+  // Speed: the control block is read first; then the diff and extra blocks
+  // are decoded concurrently, several bzip2 blocks at once, each straight
+  // into its place in `output`. Anything irregular sends the work to a plain
+  // sequential reading, so outcomes never depend on the threads.
   static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output);
 
   // The bsdiff suffix-array lookup: `I` lists the suffixes of `oldData` in
@@ -45,6 +48,9 @@ class BSDiffPatch {
  private:
   // The header's encoded integer: 8 bytes little-endian sign and magnitude.
   static int64_t ReadInt64(const uint8_t* buf);
+  enum class FastOutcome { Done, Failed, NotTried };
+  static FastOutcome ApplyFast(std::span<const uint8_t> input, std::span<const uint8_t> patch,
+                               std::vector<uint8_t>& output);
   static void ApplyWith(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
                         bool split);
 };
