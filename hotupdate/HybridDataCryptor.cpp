@@ -1,0 +1,119 @@
+#include "hotupdate/HybridDataCryptor.h"
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Resources.h"
+#include "platform/engine/ThreadPool.h"
+
+namespace SorvaHybrid {
+namespace {
+std::mutex g_keyMutex;
+std::optional<DataCipherKeys> g_keys;
+bool g_loaded = false;
+
+// What one attempt's pool task owns: the cipher, the input and the output,
+// so an attempt given up at the deadline frees nothing the task still uses.
+struct CryptWork {
+  CryptWork(bool encrypt, const DataCipherKeys& keys) : cipher(encrypt, keys) {}
+  DataCipher cipher;
+  SorvaHot::Bytes output;
+};
+}  // namespace
+
+void HybridDataCryptor::SetKeys(const DataCipherKeys& keys) {
+  std::lock_guard lock(g_keyMutex);
+  g_keys = keys;
+  g_loaded = true;
+}
+
+bool HybridDataCryptor::SetKeys(std::string_view keyBase64, std::string_view ivBase64) {
+  auto keys = DataCipherKeys::FromBase64(keyBase64, ivBase64);
+  if (!keys) return false;
+  SetKeys(*keys);
+  return true;
+}
+
+std::optional<DataCipherKeys> HybridDataCryptor::Keys() {
+  std::lock_guard lock(g_keyMutex);
+  if (!g_loaded) {
+    g_loaded = true;
+    if (auto text = Platform::Resources::LoadBytes("HybridCryptoSettings")) {
+      auto j = nlohmann::json::parse(*text, nullptr, false);
+      if (j.is_object() && j.value("_dataKey", nlohmann::json()).is_string() &&
+          j.value("_dataIV", nlohmann::json()).is_string())
+        g_keys = DataCipherKeys::FromBase64(j["_dataKey"].get<std::string>(), j["_dataIV"].get<std::string>());
+    }
+  }
+  return g_keys;
+}
+
+HybridDataCryptor::HybridDataCryptor(bool isEncrypt, DataBuffer source, std::string resultHash, int retryCount,
+                                     float timeout, bool checkInput)
+    : HybridDataOperator(retryCount, timeout, checkInput),
+      _isEncrypt(isEncrypt),
+      _source(std::move(source)),
+      _resultHash(std::move(resultHash)) {}
+
+void HybridDataCryptor::DoCheckInput() {
+  HybridDataOperator::DoCheckInput();
+  CheckFail(!_source || _source->empty(), std::string(kCryptSourceEmptyText));
+}
+
+Platform::Routine HybridDataCryptor::OperationAction() {
+  std::shared_ptr<CryptWork> work;
+  Platform::Task<bool> task;
+  if (auto keys = Keys(); keys && _source) {
+    work = std::make_shared<CryptWork>(_isEncrypt, *keys);
+    if (work->cipher.Valid()) {
+      work->output.reserve(DataCipher::StoredLength(_source->size()));
+      task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt] {
+        if (!work->cipher.Update(*source, work->output)) return false;
+        // A decryption ends in the task: bad padding is a task failure.
+        return encrypt || work->cipher.Final(work->output);
+      });
+    }
+  }
+  if (!task.Valid()) {
+    if (!Finish()) Fail(std::string(kCryptCreateTaskFailedText));
+    co_return;
+  }
+  const float deadline = Deadline();
+  auto ended = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
+  co_await Platform::WaitUntil(ended);
+  if (task.IsCompleted() && !task.IsFaulted() && task.Result() &&
+      (!_isEncrypt || work->cipher.Final(work->output))) {
+    _result = std::make_shared<SorvaHot::Bytes>(std::move(work->output));
+    if (_resultHash.empty()) {
+      Succeed();
+    } else {
+      auto md5 = std::make_shared<std::string>();
+      co_await HashBuffer(_result, md5);
+      if (*md5 == _resultHash) {
+        Succeed();
+      } else {
+        Fail(CryptHashMismatchText(_resultHash, *md5));
+      }
+    }
+  }
+  SafeDispose(task);
+  work.reset();
+}
+
+void HybridDataCryptor::SynchronousOperation() {
+  auto keys = Keys();
+  if (!keys) {
+    Fail(CryptSynchronousFailureText("no data-file key is configured"));
+    return;
+  }
+  static const SorvaHot::Bytes kEmpty;
+  auto out = DataCipher::Transform(_isEncrypt, _source ? *_source : kEmpty, *keys);
+  if (!out.success) {
+    Fail(out.error);
+    return;
+  }
+  _result = std::make_shared<SorvaHot::Bytes>(std::move(out.result));
+  Succeed();
+}
+
+}  // namespace SorvaHybrid

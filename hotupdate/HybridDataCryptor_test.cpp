@@ -1,0 +1,147 @@
+#include "hotupdate/HybridDataCryptor.h"
+
+#include <gtest/gtest.h>
+
+#include "base/MD5Helper.h"
+#include "hotupdate/HotupdateTestSupport.h"
+#include "hotupdate/HybridDataBSDiffPatcher.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/ThreadPool.h"
+#include "platform/engine/World.h"
+
+using namespace SorvaHybrid;
+using namespace SorvaHotTest;
+
+namespace {
+struct Host : Platform::MonoBehaviour {
+  SORVA_COMPONENT(Host)
+};
+
+// Test key and vector (never the build's): 32 and 16 deterministic bytes.
+const std::string kKeyHex = "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
+const std::string kIvHex = "F0E1D2C3B4A5968778695A4B3C2D1E0F";
+
+DataCipherKeys TestKeys() {
+  DataCipherKeys k;
+  for (size_t i = 0; i < 32; ++i) k.key[i] = static_cast<uint8_t>(std::stoi(kKeyHex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < 16; ++i) k.iv[i] = static_cast<uint8_t>(std::stoi(kIvHex.substr(2 * i, 2), nullptr, 16));
+  return k;
+}
+DataBuffer Buf(const Bytes& b) { return std::make_shared<Bytes>(b); }
+std::string Md5(const Bytes& b) { return SorvaHot::MD5Helper::Bytes2MD5(b); }
+
+struct OpTest : ::testing::Test {
+  Platform::Player player;
+  Host* host = Platform::GameObject::Create("host")->AddComponent<Host>();
+  void SetUp() override { HybridDataCryptor::SetKeys(TestKeys()); }
+  void Run(HybridDataOperator& op) {
+    bool done = false;
+    host->StartCoroutine([](HybridDataOperator& o, bool& d) -> Platform::Routine {
+      co_await o.Operation();
+      d = true;
+    }(op, done));
+    for (int i = 0; i < 100000 && !done; ++i) {
+      Platform::ThreadPool::WaitIdle();
+      player.Step(0.01);
+    }
+    ASSERT_TRUE(done);
+  }
+};
+}  // namespace
+
+TEST_F(OpTest, CryptorStoredFormEqualsOpensslAndRoundTrips) {
+  TempDir dir;
+  for (size_t n : {1, 15, 16, 31, 32, 100000}) {
+    const Bytes plain = Random(n, static_cast<uint32_t>(n));
+    HybridDataCryptor enc(true, Buf(plain), "", 3, 30, true);
+    Run(enc);
+    ASSERT_TRUE(enc.Success()) << n;
+    EXPECT_EQ(enc.Result()->size(), DataCipher::StoredLength(n)) << n;
+    if (HaveTool("openssl")) {
+      WriteFile(dir / "plain", plain);
+      ASSERT_EQ(RunTool("openssl enc -aes-256-cbc -K " + kKeyHex + " -iv " + kIvHex + " -in " + dir / "plain" +
+                        " -out " + dir / "stored"),
+                0);
+      EXPECT_EQ(*enc.Result(), ReadFile(dir / "stored")) << n;
+    }
+    HybridDataCryptor dec(false, enc.Result(), Md5(plain), 3, 30, true);
+    Run(dec);
+    ASSERT_TRUE(dec.Success()) << n;
+    EXPECT_EQ(*dec.Result(), plain);
+  }
+}
+
+TEST_F(OpTest, CryptorFailureTexts) {
+  const Bytes plain = Random(40, 7);
+  HybridDataCryptor enc(true, Buf(plain), "", 3, 30, true);
+  Run(enc);
+  const Bytes stored = *enc.Result();
+
+  // Truncated to a non-multiple of 16, or made under another key: the task
+  // fails, the attempts run out, no hash text.
+  Bytes truncated(stored.begin(), stored.end() - 5);
+  HybridDataCryptor bad(false, Buf(truncated), "", 3, 30, true);
+  Run(bad);
+  EXPECT_EQ(bad.Error().value_or(""), "Operation failed, max retry reached :3");
+
+  DataCipherKeys other = TestKeys();
+  other.key[0] ^= 0xff;
+  HybridDataCryptor::SetKeys(other);
+  HybridDataCryptor wrongKey(false, Buf(stored), "", 2, 30, true);
+  Run(wrongKey);
+  EXPECT_TRUE(!wrongKey.Success());
+  HybridDataCryptor::SetKeys(TestKeys());
+
+  HybridDataCryptor mismatch(true, Buf(plain), "0123456789ABCDEF0123456789ABCDEF", 3, 30, true);
+  Run(mismatch);
+  EXPECT_EQ(mismatch.Error().value_or(""),
+            "Crypt result hash not match target=0123456789ABCDEF0123456789ABCDEF result=" + Md5(stored));
+
+  HybridDataCryptor empty(true, Buf({}), "", 3, 30, true);
+  Run(empty);
+  EXPECT_EQ(empty.Error().value_or(""), "Crypt failed source is null or empty");
+
+  HybridDataCryptor sync(false, Buf(truncated), "", 3, 30, true);
+  sync.SynchronousOperation();
+  EXPECT_EQ(sync.Error().value_or("").rfind("Faile: ", 0), 0u);
+  HybridDataCryptor syncOk(true, Buf(plain), "ignored", 3, 30, true);
+  syncOk.SynchronousOperation();
+  EXPECT_TRUE(syncOk.Success());
+  EXPECT_EQ(*syncOk.Result(), stored);
+}
+
+TEST_F(OpTest, PatcherAgainstBsdiffAndItsTexts) {
+  if (!HaveTool("bsdiff")) GTEST_SKIP() << "bsdiff is not installed";
+  TempDir dir;
+  const Bytes oldData = CodeLike(200000, 1);
+  Bytes newData = oldData;
+  for (size_t i = 0; i < newData.size(); i += 9973) newData[i] ^= 0x5a;
+  newData.insert(newData.begin() + 5000, {1, 2, 3, 4, 5});
+  WriteFile(dir / "old", oldData);
+  WriteFile(dir / "new", newData);
+  ASSERT_EQ(RunTool("bsdiff " + dir / "old" + " " + dir / "new" + " " + dir / "patch"), 0);
+  const Bytes patch = ReadFile(dir / "patch");
+
+  HybridDataBSDiffPatcher ok(Buf(oldData), Buf(patch), Md5(newData), 3, 30, true);
+  Run(ok);
+  ASSERT_TRUE(ok.Success());
+  EXPECT_EQ(*ok.Result(), newData);
+
+  HybridDataBSDiffPatcher mismatch(Buf(oldData), Buf(patch), "00000000000000000000000000000000", 3, 30, true);
+  Run(mismatch);
+  EXPECT_EQ(mismatch.Error().value_or(""),
+            "Batch failed, hash not match result=" + Md5(newData) + " target=00000000000000000000000000000000");
+  EXPECT_EQ(*mismatch.Result(), newData);  // the produced bytes are kept
+
+  Bytes corrupt = patch;
+  corrupt[0] = 'X';
+  HybridDataBSDiffPatcher bad(Buf(oldData), Buf(corrupt), "", 3, 30, true);
+  Run(bad);
+  EXPECT_EQ(bad.Error().value_or(""), "Operation failed, max retry reached :3");
+
+  HybridDataBSDiffPatcher noInput(Buf({}), Buf(patch), "", 3, 30, true), noPatch(Buf(oldData), nullptr, "", 3, 30, true);
+  Run(noInput);
+  Run(noPatch);
+  EXPECT_EQ(noInput.Error().value_or(""), "Failed to patch, input not valid");
+  EXPECT_EQ(noPatch.Error().value_or(""), "Failed to patch, patch not valid");
+}
