@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "bridge/AndroidNativeBridge.h"
 #include "bridge/BaseDefine_Split.h"
 #include "bridge/HybridDuplicate.h"
@@ -26,6 +28,9 @@ struct Expected {
 };
 
 struct CallCase {
+  CallCase(const char* n, std::function<void()> r, std::vector<Expected> c, std::vector<std::string> l = {},
+           std::map<size_t, std::string> t = {})
+      : name(n), run(std::move(r)), calls(std::move(c)), lines(std::move(l)), text16(std::move(t)) {}
   const char* name;
   std::function<void()> run;
   std::vector<Expected> calls;
@@ -98,7 +103,9 @@ TEST(AndroidLayer, EveryPlatformCallReachesTheMakersClassWithItsArgumentsInOrder
       EXPECT_EQ(calls[i].kind, c.calls[i].kind);
       EXPECT_EQ(calls[i].className, c.calls[i].className);
       EXPECT_EQ(calls[i].method, c.calls[i].method);
-      if (c.calls[i].method != "Open") EXPECT_EQ(calls[i].decoded, c.calls[i].decoded);
+      if (c.calls[i].method != "Open") {
+        EXPECT_EQ(calls[i].decoded, c.calls[i].decoded);
+      }
       EXPECT_TRUE(calls[i].raised.empty()) << calls[i].raised;
     }
     for (auto& [index, text] : c.text16) {

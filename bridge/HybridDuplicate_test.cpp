@@ -79,7 +79,9 @@ TEST_P(DeviceIdOrder, FileThenPreferenceThenAndroidLayer) {
     EXPECT_FALSE(id);
     EXPECT_EQ(id.error, "java.lang.SecurityException: no phone state");
   }
-  if (c.fileAfter) EXPECT_EQ(env.Read("dvid.bin"), c.fileAfter);
+  if (c.fileAfter) {
+    EXPECT_EQ(env.Read("dvid.bin"), c.fileAfter);
+  }
   else EXPECT_FALSE(env.Exists("dvid.bin"));
   EXPECT_EQ(!JavaHost::Calls().empty(), c.javaCalled);
   EXPECT_EQ(JavaHost::LiveHandles(), 0);  // released on every path
@@ -142,7 +144,9 @@ TEST(HybridDuplicate, SaveAuthKeySequenceKeepsOrRenewsTheDecoyAndOnlyTunnelHolds
   EXPECT_EQ(env.Mode("uvid.bin"), 0600);
   EXPECT_EQ(env.Mode("tunnel"), 0600);
   EXPECT_EQ(env.Read("tunnel").find("key-one"), std::string::npos);
-  if (bridgetest::HaveTool("openssl")) EXPECT_EQ(OpensslTunnel(env), "key-one-AAAA");
+  if (bridgetest::HaveTool("openssl")) {
+    EXPECT_EQ(OpensslTunnel(env), "key-one-AAAA");
+  }
   PlayerPrefs::Reload();  // what a restart reads
   EXPECT_EQ(PlayerPrefs::GetString("UsingTunnel"), "1");
   EXPECT_FALSE(PlayerPrefs::HasKey("AuthKey"));
@@ -179,7 +183,9 @@ class GetAuthKeyOrder : public ::testing::TestWithParam<AuthCase> {};
 TEST_P(GetAuthKeyOrder, PreferenceThenTunnelThenFlagThenUserFile) {
   const auto& c = GetParam();
   Env env;
-  if (c.tunnelKey) ASSERT_TRUE(HybridDuplicate::SaveAuthKey(c.tunnelKey, "100"));
+  if (c.tunnelKey) {
+    ASSERT_TRUE(HybridDuplicate::SaveAuthKey(c.tunnelKey, "100"));
+  }
   if (c.uvid) env.Write("uvid.bin", c.uvid);
   if (c.usingTunnel) PlayerPrefs::SetString("UsingTunnel", c.usingTunnel);
   else PlayerPrefs::DeleteKey("UsingTunnel");
@@ -207,7 +213,9 @@ TEST(HybridDuplicate, ALegacyKeyIsMovedIntoTunnelWhenReadAndANewSaveWins) {
   PlayerPrefs::Reload();
   EXPECT_FALSE(PlayerPrefs::HasKey("AuthKey"));
   EXPECT_EQ(PlayerPrefs::GetString("UsingTunnel"), "1");
-  if (bridgetest::HaveTool("openssl")) EXPECT_EQ(OpensslTunnel(env), "old-key");
+  if (bridgetest::HaveTool("openssl")) {
+    EXPECT_EQ(OpensslTunnel(env), "old-key");
+  }
   EXPECT_EQ(HybridDuplicate::GetAuthKey().value, "old-key");
   ASSERT_TRUE(HybridDuplicate::SaveAuthKey("new-key", "100"));
   EXPECT_EQ(HybridDuplicate::GetAuthKey().value, "new-key");
@@ -272,14 +280,17 @@ TEST(HybridDuplicate, CipherPutsAFreshIvInFrontAndMatchesOpenssl) {
       auto ct = bridgetest::Run("openssl enc -aes-128-cbc -K " + bridgetest::Hex(std::string(bridgetest::kTestKey)) + " -iv " + iv + " -in " + env.Path("plain.bin"));
       EXPECT_EQ(ct.size(), (n / 16 + 1) * 16);
       SorvaHot::Bytes buf = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
-      buf.insert(buf.end(), ct.begin(), ct.end());
+      buf.resize(16 + ct.size());
+      std::copy(ct.begin(), ct.end(), buf.begin() + 16);
       auto back = HybridDuplicate::Decrypt(buf);
       ASSERT_TRUE(back) << back.error;
       EXPECT_EQ(std::string(back.value.begin(), back.value.end()), plain);
       auto direct = HybridDuplicate::EncryptStringToBytes_Aes(plain.empty() ? std::string("x") : plain,
                                                               SorvaHot::Bytes(bridgetest::kTestKey, bridgetest::kTestKey + 16),
                                                               SorvaHot::Bytes(buf.begin(), buf.begin() + 16));
-      if (!plain.empty()) EXPECT_EQ(std::string(direct.value.begin(), direct.value.end()), ct);
+      if (!plain.empty()) {
+        EXPECT_EQ(std::string(direct.value.begin(), direct.value.end()), ct);
+      }
     }
   }
   SorvaHot::Bytes shortBuf(15), oddLength(16 + 17), badPadding(32, 0);

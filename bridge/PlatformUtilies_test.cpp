@@ -64,7 +64,9 @@ TEST(PlatformUtilies, WideImagesGoToTheScaleHookAt1024Wide) {
     EXPECT_EQ(tex->width(), c.w);  // the recording hook does not resize
     EXPECT_EQ(tex->height(), c.h);
     EXPECT_EQ(seen, c.scaledTo);
-    if (c.scaledTo) EXPECT_EQ(seenTex, tex);  // the same texture, rescaled in place
+    if (c.scaledTo) {
+      EXPECT_EQ(seenTex, tex);  // the same texture, rescaled in place
+    }
     const size_t at = (static_cast<size_t>(c.h - 1) * c.w + (c.w - 1)) * 4;
     EXPECT_EQ(tex->pixels()[at + 0], static_cast<std::uint8_t>(c.w - 1));
     EXPECT_EQ(tex->pixels()[at + 1], static_cast<std::uint8_t>(c.h - 1));
