@@ -225,4 +225,8 @@ void GlobalBridgeLua::Bind(lua_State* L) {
   lua_setglobal(L, "GlobalBridge");
 }
 
+void GlobalBridgeLua::CollectBindings(Platform::LuaHost& host) {
+  host.CollectBindings({GlobalBridge::BindEngine_BindList(), GlobalBridge::BindDll_BindList(), GlobalBridge::BindCustom_BindList()});
+}
+
 }  // namespace SorvaHot

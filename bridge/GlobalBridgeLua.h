@@ -11,6 +11,10 @@
 // neutral result, since it cannot cross into native callers.
 struct lua_State;
 
+namespace Platform {
+class LuaHost;
+}
+
 namespace SorvaHot {
 
 class GlobalBridgeLua {
@@ -18,6 +22,10 @@ class GlobalBridgeLua {
   GlobalBridgeLua() = delete;
   // A binder for the registry's binder lists.
   static void Bind(lua_State* L);
+  // What the Lua binding does when it collects its binding information:
+  // hands the registry's three binder lists, engine, module, custom, to the
+  // host, which runs them in that order.
+  static void CollectBindings(Platform::LuaHost& host);
 };
 
 }  // namespace SorvaHot

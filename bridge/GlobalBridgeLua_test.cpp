@@ -43,8 +43,9 @@ TEST(GlobalBridgeLua, AScriptInstallsHooksAndValueStorageThroughTheBinders) {
     }};
   });
   LuaHost host;
-  host.CollectBindings({GlobalBridge::BindEngine_BindList(), GlobalBridge::BindDll_BindList(), GlobalBridge::BindCustom_BindList()});
-  EXPECT_EQ(order, (std::vector<std::string>{"engine", "custom"}));
+  GlobalBridge::SetGetBindList_Dll([&] { return std::vector<Platform::LuaBinder>{[&](lua_State*) { order.push_back("dll"); }}; });
+  GlobalBridgeLua::CollectBindings(host);
+  EXPECT_EQ(order, (std::vector<std::string>{"engine", "dll", "custom"}));
   std::string err;
   ASSERT_TRUE(host.DoString(kScript, &err)) << err;
 
