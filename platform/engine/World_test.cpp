@@ -178,3 +178,14 @@ TEST(Objects, LayersByName) {
   EXPECT_EQ(LayerMask::NameToLayer("FocusSp"), 9);
   EXPECT_EQ(LayerMask::LayerToName(9), "FocusSp");
 }
+
+TEST(Objects, HandleConversionAfterDestroyReadsEmpty) {
+  Player player;
+  auto* go = GameObject::Create("owner");
+  const Handle<Probe> owner(go->AddComponent<Probe>());
+  Object::Destroy(go);
+  player.Step();
+  EXPECT_FALSE(owner);
+  Handle<Object> asObject(owner);
+  EXPECT_FALSE(asObject);
+}
