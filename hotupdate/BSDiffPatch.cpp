@@ -149,9 +149,13 @@ BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, 
     }
   };
 
+  // Each thread decoding a block holds a decoder (about 3.6 MiB for the
+  // 900k blocks that bsdiff writes) and up to 2 MiB of buffers; five threads
+  // keep the memory within some 30 MiB of old plus new data while taking
+  // most of the gain.
   unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  unsigned diffThreads = std::clamp(hw - 2, 2u, 8u);
-  unsigned extraThreads = std::clamp(hw / 4, 1u, 4u);
+  unsigned diffThreads = std::clamp(hw - 1, 1u, 3u);
+  unsigned extraThreads = std::clamp(hw / 2, 1u, 2u);
   bool extraOk = false;
   std::thread extra([&] {
     extraOk = detail::Bzip2ScatterDecode(Region(patch, extraAt, UINT64_MAX), extraNeeded, extraThreads, extraSink);
@@ -179,8 +183,8 @@ void BSDiffPatch::ApplyWith(std::span<const uint8_t> input, std::span<const uint
   if (extraAt < diffAt) extraAt = UINT64_MAX;
 
   unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  unsigned many = split ? std::clamp(hw, 2u, 8u) : 0;
-  unsigned few = split ? std::clamp(hw / 2, 1u, 4u) : 0;
+  unsigned many = split ? std::clamp(hw - 1, 1u, 3u) : 0;  // as in ApplyFast
+  unsigned few = split ? std::clamp(hw / 2, 1u, 2u) : 0;
   Bzip2BlockReader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), few);
   Bzip2BlockReader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), many);
   Bzip2BlockReader extra(Region(patch, extraAt, UINT64_MAX), few);
