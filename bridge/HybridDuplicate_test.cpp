@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "bridge/BaseDefine_Split.h"
 #include "bridge/IdentityCipher.h"
@@ -16,8 +15,17 @@ using bridgetest::Env;
 namespace {
 
 constexpr const char* kDevice = "com.quenlix.device.DeviceUtils";
-const std::regex kGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-const std::regex kDecoy("[a-z0-9]{8}-[a-z0-9]{4}-[a-z0-9]{4}-[a-z0-9]{4}-[a-z0-9]{12}");
+// Groups of 8-4-4-4-12 symbols of `alphabet` joined by "-".
+bool Grouped(const std::string& s, const std::string& alphabet) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : alphabet.find(s[i]) == std::string::npos) return false;
+  }
+  return true;
+}
+bool IsGuid(const std::string& s) { return Grouped(s, "0123456789abcdef"); }
+bool IsDecoy(const std::string& s) { return Grouped(s, "abcdefghijklmnopqrstuvwxyz0123456789"); }
 
 // Decrypts "tunnel" with the openssl tool: Base64 off, IV split off.
 std::string OpensslTunnel(const Env& env) {
@@ -38,7 +46,7 @@ TEST(HybridDuplicate, FreshDeviceIdIsAGuidSavedToFileAndPreferenceThenCached) {
   Env env;
   auto id = HybridDuplicate::GetDeviceId();
   ASSERT_TRUE(id) << id.error;
-  EXPECT_TRUE(std::regex_match(id.value, kGuid)) << id.value;
+  EXPECT_TRUE(IsGuid(id.value)) << id.value;
   EXPECT_EQ(env.Read("dvid.bin"), id.value);
   EXPECT_EQ(env.Mode("dvid.bin"), 0600);
   PlayerPrefs::Reload();
@@ -139,7 +147,7 @@ TEST(HybridDuplicate, SaveAuthKeySequenceKeepsOrRenewsTheDecoyAndOnlyTunnelHolds
 
   ASSERT_TRUE(HybridDuplicate::SaveAuthKey("key-one-AAAA", "100"));
   const std::string d1 = Decoy(env);
-  EXPECT_TRUE(std::regex_match(d1, kDecoy)) << d1;
+  EXPECT_TRUE(IsDecoy(d1)) << d1;
   EXPECT_EQ(env.Read("uvid.bin"), d1 + ";100");
   EXPECT_EQ(env.Mode("uvid.bin"), 0600);
   EXPECT_EQ(env.Mode("tunnel"), 0600);
