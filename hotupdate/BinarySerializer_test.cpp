@@ -109,7 +109,9 @@ TEST(BinarySerializer, WritesAndReadsTheFormattersStreams) {
       EXPECT_FALSE(BinarySerializer::ConvertFromBytes<CL>(golden));
       auto written = BinarySerializer::ConvertToBytes(*g.manifest);
       ASSERT_TRUE(written);
-      if (g.sameBytes) EXPECT_TRUE(*written == golden);
+      if (g.sameBytes) {
+        EXPECT_TRUE(*written == golden);
+      }
     } else {
       auto read = BinarySerializer::ConvertFromBytes<CL>(golden);
       ASSERT_TRUE(read);
@@ -117,7 +119,9 @@ TEST(BinarySerializer, WritesAndReadsTheFormattersStreams) {
       EXPECT_FALSE(BinarySerializer::ConvertFromBytes<HybridManifest>(golden));
       auto written = BinarySerializer::ConvertToBytes(*g.changeList);
       ASSERT_TRUE(written);
-      if (g.sameBytes) EXPECT_TRUE(*written == golden);
+      if (g.sameBytes) {
+        EXPECT_TRUE(*written == golden);
+      }
       EXPECT_EQ(BinarySerializer::ConvertFromBytes<CL>(*written), g.changeList);
     }
   }

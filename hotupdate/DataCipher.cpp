@@ -72,6 +72,14 @@ bool DataCipher::Fail(const char* what) {
 
 bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
   if (!_ctx) return false;
+  try {
+    return UpdateChunks(in, out);
+  } catch (...) {
+    return Fail("out of memory");
+  }
+}
+
+bool DataCipher::UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
   while (!in.empty()) {
     // Pieces of 256 KiB keep the output's growth and the cipher's writes in
     // cache, one pass over memory instead of two.
@@ -92,7 +100,11 @@ bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out) 
 bool DataCipher::Final(std::vector<uint8_t>& out) {
   if (!_ctx) return false;
   size_t at = out.size();
-  out.resize(at + 16);
+  try {
+    out.resize(at + 16);
+  } catch (...) {
+    return Fail("out of memory");
+  }
   int made = 0;
   if (EVP_CipherFinal_ex(Ctx(_ctx), out.data() + at, &made) != 1) {
     out.resize(at);
@@ -105,12 +117,17 @@ bool DataCipher::Final(std::vector<uint8_t>& out) {
 DataCipher::Outcome DataCipher::Transform(bool isEncrypt, std::span<const uint8_t> source, const DataCipherKeys& keys) {
   Outcome o;
   DataCipher cipher(isEncrypt, keys);
-  o.result.reserve(isEncrypt ? StoredLength(source.size()) : source.size());
+  try {
+    o.result.reserve(isEncrypt ? StoredLength(source.size()) : source.size());
+  } catch (...) {
+    o.error = CryptSynchronousFailureText("out of memory");
+    return o;
+  }
   if (cipher.Valid() && cipher.Update(source, o.result) && cipher.Final(o.result)) {
     o.success = true;
     return o;
   }
-  o.result.clear();
+  o.result = {};
   o.error = CryptSynchronousFailureText(cipher.ErrorMessage());
   return o;
 }

@@ -69,6 +69,7 @@ class DataCipher {
 
  private:
   bool Fail(const char* what);
+  bool UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out);
 
   bool _isEncrypt;
   void* _ctx = nullptr;  // EVP_CIPHER_CTX

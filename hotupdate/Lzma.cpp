@@ -62,14 +62,18 @@ bool CopyFile(const std::string& inPath, const std::string& outPath) {
   return true;
 }
 
+int Copy(const std::string& inPath, const std::string& outPath) {
+  try {
+    return CopyFile(inPath, outPath) ? 1 : -5;
+  } catch (...) {
+    return -5;
+  }
+}
+
 }  // namespace
 
-int lzma::LzmaUtilDecode(const std::string& inPath, const std::string& outPath, bool) {
-  return CopyFile(inPath, outPath) ? 1 : -5;
-}
+int lzma::LzmaUtilDecode(const std::string& inPath, const std::string& outPath, bool) { return Copy(inPath, outPath); }
 
-int lzma::LzmaUtilEncode(const std::string& inPath, const std::string& outPath, bool) {
-  return CopyFile(inPath, outPath) ? 1 : -5;
-}
+int lzma::LzmaUtilEncode(const std::string& inPath, const std::string& outPath, bool) { return Copy(inPath, outPath); }
 
 }  // namespace SorvaHot

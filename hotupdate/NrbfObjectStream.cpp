@@ -333,7 +333,7 @@ class Parser {
   bool Members(const ClassLayout& layout, size_t count, std::vector<RValue>& values, int depth) {
     values.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      uint8_t bt = layout.binaryTypes.empty() ? BtObject : layout.binaryTypes[i];
+      uint8_t bt = layout.binaryTypes.empty() ? static_cast<uint8_t>(BtObject) : layout.binaryTypes[i];
       if (!Value(bt, layout.primitives.empty() ? 0 : layout.primitives[i], values[i], depth)) return false;
     }
     return true;
