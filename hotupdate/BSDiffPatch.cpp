@@ -113,6 +113,19 @@ BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, 
     return FastOutcome::Failed;
   }
 
+  // The output is made whole before the blocks are decoded; a patch whose
+  // blocks cannot expand to what its triples claim goes the plain way, which
+  // grows the output only as data arrives.
+  std::span<const uint8_t> diffRegion = Region(patch, diffAt, static_cast<uint64_t>(diffLen));
+  std::span<const uint8_t> extraRegion = Region(patch, extraAt, UINT64_MAX);
+  auto canHold = [](std::span<const uint8_t> stream, uint64_t needed) {
+    if (needed == 0) return true;
+    uint32_t crc;
+    auto blocks = detail::FindBlocks(stream, &crc);
+    return blocks && needed <= blocks->size() * detail::kMaxBlockOutput;
+  };
+  if (!canHold(diffRegion, diffNeeded) || !canHold(extraRegion, extraNeeded)) return FastOutcome::Failed;
+
   size_t base = output.size();
   output.resize(base + static_cast<size_t>(newLen));
   uint8_t* out = output.data() + base;
@@ -158,10 +171,9 @@ BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, 
   unsigned extraThreads = std::clamp(hw / 2, 1u, 2u);
   bool extraOk = false;
   std::thread extra([&] {
-    extraOk = detail::Bzip2ScatterDecode(Region(patch, extraAt, UINT64_MAX), extraNeeded, extraThreads, extraSink);
+    extraOk = detail::Bzip2ScatterDecode(extraRegion, extraNeeded, extraThreads, extraSink);
   });
-  bool diffOk = detail::Bzip2ScatterDecode(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), diffNeeded,
-                                           diffThreads, diffSink);
+  bool diffOk = detail::Bzip2ScatterDecode(diffRegion, diffNeeded, diffThreads, diffSink);
   extra.join();
   return diffOk && extraOk ? FastOutcome::Done : FastOutcome::Failed;
 }

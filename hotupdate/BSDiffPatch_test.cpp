@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -273,6 +275,24 @@ TEST(BSDiffPatch, ShortOldDataLeavesDiffBytesForTheMissingTail) {
   Bytes out = {7};  // output is appended to
   BSDiffPatch::Apply(oldData, patch, out);
   EXPECT_EQ(out, (Bytes{7, 11, 21, 31, 1, 1, 99}));
+}
+
+// A 32-byte header and a few bytes of blocks may claim 2 GiB of new data;
+// memory is taken as data arrives, not as claimed.
+TEST(BSDiffPatch, ClaimedLengthsDoNotTakeMemoryBeforeTheData) {
+  Bytes patch = MakePatch({{0x7FFFFFFF, 0, 0}}, Bytes(10, 0), {}, 0x7FFFFFFF);
+  struct rusage before {}, after {};
+  getrusage(RUSAGE_SELF, &before);
+  Bytes out;
+  try {
+    BSDiffPatch::Apply(Old16(), patch, out);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), SorvaHot::detail::kEndOfStreamText);
+  }
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_TRUE(out.empty());
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB";
 }
 
 TEST(BSDiffPatch, SearchFindsLongestMatch) {

@@ -14,6 +14,10 @@ inline constexpr const char* kEndOfStreamText = "Unable to read beyond the end o
 
 const char* Bzip2ErrorText(int rc);
 
+// Most bytes one block can decode to: 900k block bytes, each run of 255
+// equal bytes stored in 5 of them.
+inline constexpr uint64_t kMaxBlockOutput = 900000ULL * 51;
+
 // A plain libbz2 decoder over one in-memory stream; stops at its end.
 class Bzip2Decoder {
  public:
