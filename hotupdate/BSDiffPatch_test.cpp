@@ -292,7 +292,9 @@ TEST(BSDiffPatch, ClaimedLengthsDoNotTakeMemoryBeforeTheData) {
   }
   getrusage(RUSAGE_SELF, &after);
   EXPECT_TRUE(out.empty());
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer maps shadow memory for every reservation
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB";
+#endif
 }
 
 TEST(BSDiffPatch, SearchFindsLongestMatch) {
