@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/Routine.h"
 
@@ -43,7 +44,7 @@ class HybridDataOperator {
   static void SafeDispose(T& disposable, const std::function<void()>& preDispose = {}) {
     if constexpr (requires { disposable.Valid(); }) {
       if (!disposable.Valid()) return;
-    } else {
+    } else if constexpr (requires { static_cast<bool>(disposable); }) {
       if (!disposable) return;
     }
     if (preDispose) {
@@ -52,9 +53,13 @@ class HybridDataOperator {
       } catch (...) {
       }
     }
-    try {
-      disposable = T{};
-    } catch (...) {
+    // Handles without an empty state (a request) are released with their
+    // routine's frame; the pre-dispose action is what ends their work.
+    if constexpr (std::is_default_constructible_v<T>) {
+      try {
+        disposable = T{};
+      } catch (...) {
+      }
     }
   }
 

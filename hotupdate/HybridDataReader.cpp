@@ -36,13 +36,12 @@ std::string PackageUrl(const std::string& relativePath) {
   }
   return url;
 }
+}  // namespace
 
-// Waits for a sent request to finish, aborting it when the attempt ends.
 Platform::Routine AwaitRequest(Platform::HttpRequest request) {
   auto done = [request] { return request.isDone(); };
   co_await Platform::WaitUntil(done);
 }
-}  // namespace
 
 int RequestTimeoutSeconds(float timeout) { return static_cast<int>(timeout + 0.5f); }
 
@@ -102,12 +101,11 @@ Platform::Routine HybridWebDataReader::DoLoadFile() {
   auto request = Platform::HttpRequest::Get(PathToFile());
   request.SetTimeout(RequestTimeoutSeconds(Timeout()));
   request.Send();
-  std::optional<Platform::HttpRequest> held = request;
   co_await AwaitRequest(request);
   while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())
     co_await Platform::WaitForSeconds(_WAIT_DELTA);
   if (request.result() == Platform::HttpResult::Success) _data = ToBuffer(request.bytes());
-  SafeDispose(held, [&] { held->Abort(); });
+  SafeDispose(request, [&] { request.Abort(); });
 }
 
 // ---- in package ----
@@ -167,7 +165,6 @@ Platform::Routine HybridWebDataReaderLimitSpeed::DoLoadFile() {
   if (_maxBytesPerSecond > 0) request.SetMaxRecvSpeed(_maxBytesPerSecond);
   _lastDownloadedBytes = 0;
   request.Send();
-  std::optional<Platform::HttpRequest> held = request;
   for (;;) {
     if (request.isDone()) {
       if (request.result() == Platform::HttpResult::Success) {
@@ -175,7 +172,7 @@ Platform::Routine HybridWebDataReaderLimitSpeed::DoLoadFile() {
       } else {
         (void)request.error();
       }
-      SafeDispose(held, [&] { held->Abort(); });
+      SafeDispose(request, [&] { request.Abort(); });
       co_return;
     }
     co_await Platform::WaitForSeconds(_WAIT_DELTA);

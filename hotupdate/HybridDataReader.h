@@ -9,6 +9,7 @@
 
 #include "base/Bytes.h"
 #include "hotupdate/HybridDataOperator.h"
+#include "platform/net/HttpRequest.h"
 
 namespace SorvaHybrid {
 
@@ -94,6 +95,8 @@ class HybridWebDataReaderLimitSpeed : public HybridDataReader {
   uint64_t _lastDownloadedBytes = 0;
 };
 
+// Waits, once per frame, until a sent request is done.
+Platform::Routine AwaitRequest(Platform::HttpRequest request);
 // The request timeout of a data operation: Timeout + 0.5, whole seconds.
 int RequestTimeoutSeconds(float timeout);
 // The MD5 text of a buffer, hashed on a pool thread when it is large so that

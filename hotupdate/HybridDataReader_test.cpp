@@ -95,7 +95,9 @@ TEST_F(IoTest, WebReaderAcceptsOnlyTheExactHash) {
     EXPECT_EQ(r.Success(), c.success) << c.path << " " << c.md5;
     EXPECT_EQ(Str(r.Data()), c.data) << c.path;
     EXPECT_EQ(server.Count(c.path) - before, c.requests) << c.path;
-    if (!c.success) EXPECT_EQ(r.Error().value_or(""), "Operation failed, max retry reached :3");
+    if (!c.success) {
+      EXPECT_EQ(r.Error().value_or(""), "Operation failed, max retry reached :3");
+    }
   }
 }
 

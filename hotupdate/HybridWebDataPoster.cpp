@@ -19,14 +19,12 @@ Platform::Routine HybridWebDataPoster::OperationAction() {
   auto request = Platform::HttpRequest::Post(_url, _data ? *_data : Platform::WebForm());
   request.SetTimeout(RequestTimeoutSeconds(Timeout()));
   request.Send();
-  std::optional<Platform::HttpRequest> held = request;
-  auto done = [request] { return request.isDone(); };
-  co_await Platform::WaitUntil(done);
+  co_await AwaitRequest(request);
   // The request timeout bounds the attempt; no deadline check here.
   while (request.result() == Platform::HttpResult::InProgress) co_await Platform::WaitForSeconds(_WAIT_DELTA);
   if (request.result() == Platform::HttpResult::Success) Succeed();
   _resultCode = request.result();
-  SafeDispose(held, [&] { held->Abort(); });
+  SafeDispose(request, [&] { request.Abort(); });
 }
 
 }  // namespace SorvaHybrid

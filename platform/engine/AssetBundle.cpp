@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/engine/Console.h"
-#include "platform/engine/FileUtil.h"
 
 namespace Platform {
 namespace {
@@ -99,17 +98,24 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(const std::string& byte
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, uint64_t offset) {
-  auto bytes = FileUtil::ReadAll(path);
-  if (!bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
     Console::Error("AssetBundle: cannot read " + path);
     return nullptr;
   }
-  if (offset > bytes->size()) {
+  const auto size = static_cast<uint64_t>(in.tellg());
+  if (offset > size) {
     Console::Error("AssetBundle: offset past the end of " + path);
     return nullptr;
   }
-  std::string tail = bytes->substr(offset);
-  return LoadFromMemory(tail, path);
+  // Read only from the offset on: bundles sit behind a header of their own.
+  std::string bytes(size - offset, '\0');
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Console::Error("AssetBundle: cannot read " + path);
+    return nullptr;
+  }
+  return LoadFromMemory(bytes, path);
 }
 
 std::vector<std::shared_ptr<AssetBundle>> AssetBundle::Loaded() { return LoadedList(); }
