@@ -1,5 +1,10 @@
 #include "hotupdate/InpackBytesLoader.h"
 
+#include "base/Logger.h"
+#include "base/ResPathDefine.h"
+#include "hotupdate/BytesLoader.h"
+#include "hotupdate/DecodeCoroutine.h"
+
 namespace SorvaHot {
 
 bool InpackBytesLoader::IsSafeBundleName(std::string_view name) {
@@ -15,6 +20,28 @@ bool InpackBytesLoader::IsSafeBundleName(std::string_view name) {
     start = end + 1;
   }
   return true;
+}
+
+Platform::Routine InpackBytesLoader::RunInpack(std::string bundleName, Callback<std::string> onSuccess) {
+  if (!IsSafeBundleName(bundleName)) {
+    Logger::LogError([&] { return "Failed to run inpack: " + bundleName; });
+    co_return;
+  }
+  const std::string localPath = ResPathDefine::BundleToLocalFile(bundleName);
+  const std::string inpackUrl = ResPathDefine::BundleToInpackUrl(bundleName);
+  BytesLoader loader(inpackUrl);
+  if (!loader.outFile()) {
+    Logger::LogError([&] { return "Failed to load from: " + inpackUrl; });
+  } else {
+    std::shared_ptr<Platform::CustomYieldInstruction> decode = DecodeCoroutine::Create(*loader.outFile(), localPath);
+    co_await decode;
+    if (static_cast<DecodeCoroutine&>(*decode).Success()) {
+      if (onSuccess) onSuccess(bundleName);
+    } else {
+      Logger::LogError([&] { return "Failed to run inpack: " + bundleName; });
+    }
+  }
+  loader.Dispose();
 }
 
 }  // namespace SorvaHot

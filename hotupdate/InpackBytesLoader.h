@@ -1,9 +1,12 @@
 #pragma once
 // Extraction of a bundle shipped in the application package into the
-// persistent resource folder. This part holds what needs no engine: the
-// check of the bundle name that the extraction routine applies before it
-// builds any path from it.
+// persistent resource folder: the package reader writes it to a temporary
+// file, the decode step moves it into place, the callback hears the name.
+#include <string>
 #include <string_view>
+
+#include "base/Callbacks.h"
+#include "platform/engine/Routine.h"
 
 namespace SorvaHot {
 
@@ -14,6 +17,11 @@ class InpackBytesLoader {
   // an absolute path ("/x", "\x", "C:x"), any "." or ".." segment, an empty
   // segment, or a NUL character.
   static bool IsSafeBundleName(std::string_view bundleName);
+
+  // Copies the packaged bundle <bundleName> to its local file and calls
+  // onSuccess(bundleName) when the copy is in place. A name that is not a
+  // safe bundle name is refused before any path is built.
+  static Platform::Routine RunInpack(std::string bundleName, Callback<std::string> onSuccess);
 };
 
 }  // namespace SorvaHot

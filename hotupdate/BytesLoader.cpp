@@ -1,0 +1,56 @@
+#include "hotupdate/BytesLoader.h"
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+#include "base/Logger.h"
+#include "base/ResPathDefine.h"
+#include "bridge/AndroidLayer.h"
+
+namespace SorvaHot {
+namespace {
+// Set on the main thread by the first loader that reached the reader, read
+// afterwards; never reset.
+std::atomic<bool> g_helper{false};
+}  // namespace
+
+bool BytesLoader::Initiated() { return g_helper.load(); }
+
+bool BytesLoader::Initiate() {
+  if (g_helper.load()) return true;
+  auto opened = AndroidLayer::ReaderOpen();
+  if (!opened) throw std::runtime_error(opened.error);
+  g_helper = true;
+  return true;
+}
+
+BytesLoader::BytesLoader(const std::optional<std::string>& path) {
+  try {
+    Initiate();
+    if (!path) return;
+    const std::string name = std::filesystem::path(*path).filename().string();
+    _outFile = ResPathDefine::BundleToLocalFile(name) + "@@";
+    auto wrote = AndroidLayer::ReaderReadToFile(name, *_outFile);
+    if (!wrote) throw std::runtime_error(wrote.error);
+    if (!wrote.value) {
+      Logger::LogWarning([&] { return "Failed to call ReadToFile: " + *path; });
+      _outFile.reset();
+    }
+  } catch (const std::exception& e) {
+    Logger::LogException(e);
+    _outFile.reset();
+  }
+}
+
+void BytesLoader::Dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  if (_outFile) {
+    std::error_code ec;
+    std::filesystem::remove(*_outFile, ec);
+    _outFile.reset();
+  }
+}
+
+}  // namespace SorvaHot
