@@ -23,9 +23,9 @@ Platform::Routine HybridDataBSDiffPatcher::OperationAction() {
   if (_input && _patch) {
     // The task shares the old data and the patch and owns its output.
     task = Platform::ThreadPool::Run([input = _input, patch = _patch] {
-      auto out = std::make_shared<SorvaHot::Bytes>();
-      SorvaHot::BSDiffPatch::Apply(*input, *patch, *out);
-      return out;
+      SorvaHot::Bytes out;
+      SorvaHot::BSDiffPatch::Apply(*input, *patch, out);
+      return NewDataBuffer(std::move(out));
     });
   }
   if (!task.Valid()) {

@@ -83,7 +83,7 @@ Platform::Routine HybridDataCryptor::OperationAction() {
   co_await Platform::WaitUntil(ended);
   if (task.IsCompleted() && !task.IsFaulted() && task.Result() &&
       (!_isEncrypt || work->cipher.Final(work->output))) {
-    _result = std::make_shared<SorvaHot::Bytes>(std::move(work->output));
+    _result = NewDataBuffer(std::move(work->output));
     if (_resultHash.empty()) {
       Succeed();
     } else {
@@ -112,7 +112,7 @@ void HybridDataCryptor::SynchronousOperation() {
     Fail(out.error);
     return;
   }
-  _result = std::make_shared<SorvaHot::Bytes>(std::move(out.result));
+  _result = NewDataBuffer(std::move(out.result));
   Succeed();
 }
 

@@ -6,6 +6,7 @@
 #include "base/MD5Helper.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FileUtil.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/ThreadPool.h"
 #include "platform/net/HttpRequest.h"
 
@@ -14,9 +15,7 @@ namespace {
 // Below this, hashing inline costs less than a frame.
 constexpr size_t kInlineHashBytes = 1 << 20;
 
-DataBuffer ToBuffer(const std::string& s) {
-  return std::make_shared<SorvaHot::Bytes>(s.begin(), s.end());
-}
+DataBuffer ToBuffer(const std::string& s) { return NewDataBuffer(SorvaHot::Bytes(s.begin(), s.end())); }
 
 std::string PackageUrl(const std::string& relativePath) {
   std::string base = Platform::Application::streamingAssetsPath();
@@ -41,6 +40,16 @@ std::string PackageUrl(const std::string& relativePath) {
 Platform::Routine AwaitRequest(Platform::HttpRequest request) {
   auto done = [request] { return request.isDone(); };
   co_await Platform::WaitUntil(done);
+}
+
+DataBuffer NewDataBuffer(SorvaHot::Bytes bytes) {
+  return DataBuffer(new SorvaHot::Bytes(std::move(bytes)), [](SorvaHot::Bytes* b) {
+    if (b->size() > kInlineHashBytes && Platform::MainThread::IsMainThread()) {
+      Platform::ThreadPool::Run([b] { delete b; });
+    } else {
+      delete b;
+    }
+  });
 }
 
 int RequestTimeoutSeconds(float timeout) { return static_cast<int>(timeout + 0.5f); }

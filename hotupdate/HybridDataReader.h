@@ -14,6 +14,10 @@
 namespace SorvaHybrid {
 
 using DataBuffer = std::shared_ptr<SorvaHot::Bytes>;
+// A buffer made by a data operation. Freeing tens of MiB costs a frame, so
+// when the last owner of a large buffer lets go on the main thread, the
+// memory is returned from a pool thread.
+DataBuffer NewDataBuffer(SorvaHot::Bytes bytes);
 
 class HybridDataReader : public HybridDataOperator {
  public:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "base/Format.h"
 #include "base/MD5Helper.h"
@@ -38,14 +39,32 @@ void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
 HybridDataWriter::HybridDataWriter(std::string localPath, DataBuffer data, int retryCount, float timeout,
                                    bool checkInput)
     : HybridDataOperator(retryCount, timeout, checkInput), _localPath(std::move(localPath)), _data(std::move(data)) {
-  if (_data) _dataMD5 = SorvaHot::MD5Helper::Bytes2MD5(*_data);
+  if (!_data) return;
+  if (_data->size() <= (1u << 20)) {
+    _dataMD5 = SorvaHot::MD5Helper::Bytes2MD5(*_data);
+  } else {
+    // Hashing 64 MiB costs a long frame; the hash is only compared after the
+    // write, so it is taken on a pool thread meanwhile.
+    _hashTask = Platform::ThreadPool::Run([data = _data] { return SorvaHot::MD5Helper::Bytes2MD5(*data); });
+  }
+}
+
+const std::optional<std::string>& HybridDataWriter::DataMD5() {
+  if (_hashTask.Valid()) {
+    while (!_hashTask.IsCompleted()) std::this_thread::yield();
+    _dataMD5 = _hashTask.IsFaulted() ? std::string() : _hashTask.Result();
+    _hashTask = {};
+  }
+  return _dataMD5;
 }
 
 void HybridDataWriter::DoCheckInput() {
   HybridDataOperator::DoCheckInput();
   CheckFail(_localPath.empty(), "Save to " + _localPath + " failed localPath is null or empty");
   CheckFail(!_data || _data->empty(), "Save to " + _localPath + " failed data is null or empty");
-  CheckFail(_data && (!_dataMD5 || _dataMD5->empty()),
+  // A hash still being taken cannot have failed: hashing memory has no
+  // failure of its own.
+  CheckFail(_data && !_hashTask.Valid() && (!_dataMD5 || _dataMD5->empty()),
             SorvaHot::Format("Save to {0} failed data md5 is invalid data length = {1}", _localPath,
                              _data ? _data->size() : 0));
 }
@@ -53,7 +72,13 @@ void HybridDataWriter::DoCheckInput() {
 Platform::Routine HybridDataWriter::OperationAction() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::exists(_localPath, ec) || fs::is_symlink(_localPath, ec)) {
+  // Unlinking a large regular file frees its blocks on the spot (about
+  // 60 ms for 64 MiB), so that file is removed by the write task, before it
+  // writes; anything else is removed here.
+  bool removeInTask = false;
+  if (fs::is_regular_file(fs::symlink_status(_localPath, ec))) {
+    removeInTask = true;
+  } else if (fs::exists(_localPath, ec) || fs::is_symlink(_localPath, ec)) {
     fs::remove(_localPath, ec);
     if (ec) {
       Fail("Save to " + _localPath + " failed could not remove existing: " + ec.message());
@@ -70,14 +95,27 @@ Platform::Routine HybridDataWriter::OperationAction() {
     }
   }
   if (!_data) co_return;
-  auto task = Platform::ThreadPool::Run([path = _localPath, data = _data] { WriteAll(path, *data); });
+  auto task = Platform::ThreadPool::Run([path = _localPath, data = _data, removeInTask]() -> std::string {
+    if (removeInTask && ::unlink(path.c_str()) != 0 && errno != ENOENT) return std::strerror(errno);
+    WriteAll(path, *data);
+    return {};
+  });
   const float deadline = Deadline();
   auto written = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
   co_await Platform::WaitUntil(written);
+  if (task.IsCompleted() && !task.IsFaulted() && !task.Result().empty()) {
+    Fail("Save to " + _localPath + " failed could not remove existing: " + task.Result());
+    co_return;
+  }
   if (task.IsCompleted() && !task.IsFaulted()) {
     auto md5 = std::make_shared<std::string>();
     co_await HashFile(_localPath, md5);
-    if (!md5->empty() && _dataMD5 && *md5 == *_dataMD5) Succeed();
+    if (_hashTask.Valid()) {
+      auto hashed = _hashTask;
+      co_await hashed;
+    }
+    const auto& expected = DataMD5();
+    if (!md5->empty() && expected && *md5 == *expected) Succeed();
   }
   SafeDispose(task);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hotupdate/HybridDataReader.h"
+#include "platform/engine/ThreadPool.h"
 
 namespace SorvaHybrid {
 
@@ -14,8 +15,9 @@ class HybridDataWriter : public HybridDataOperator {
   HybridDataWriter(std::string localPath, DataBuffer data, int retryCount, float timeout, bool checkInput);
   const std::string& LocalPath() const { return _localPath; }
   const DataBuffer& Data() const { return _data; }
-  // MD5 text of Data taken at construction; absent when there is no buffer.
-  const std::optional<std::string>& DataMD5() const { return _dataMD5; }
+  // MD5 text of Data taken at construction (a large buffer is hashed on a
+  // pool thread, so this may wait for it); absent when there is no buffer.
+  const std::optional<std::string>& DataMD5();
   std::string LogTag() const override { return "HybridDataWriter " + _localPath; }
 
  protected:
@@ -26,6 +28,7 @@ class HybridDataWriter : public HybridDataOperator {
   std::string _localPath;
   DataBuffer _data;
   std::optional<std::string> _dataMD5;
+  Platform::Task<std::string> _hashTask;  // the hash of a large buffer, until taken
 };
 
 }  // namespace SorvaHybrid
