@@ -150,6 +150,26 @@ TEST_F(HttpTesterTest, AbortedProbeStaysTimedOut) {
   EXPECT_EQ(t->Result(), std::nullopt);
 }
 
+TEST_F(HttpTesterTest, WatchdogAbortReachesTheServer) {
+  // A server that keeps the answer coming a byte at a time sees the
+  // connection close when the watchdog aborts the probe.
+  Testkit::LoopbackRoute slow;
+  slow.generatedSize = 100000;  // under the reply cap, so only the drip holds it
+  slow.dripBytes = 1;
+  slow.dripIntervalMs = 10;
+  server.Route("/drip/ssoGetIP", slow);
+  SSOTesterHttpWebRequest::Init({server.Url("/drip/")});
+  SSOTesterHttpWebRequest::TestUrls();
+  // The handler returns once the body is scripted; the drip follows.
+  ASSERT_TRUE(Eventually([&] { return server.Count("/drip/ssoGetIP") == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(server.ClosedByClient("/drip/ssoGetIP"), 0);
+  EXPECT_FALSE(SSOTesterHttpWebRequest::GetTester(0)->Finished());
+  timer->Advance(90000);
+  EXPECT_EQ(SSOTesterHttpWebRequest::GetTester(0)->Status(), TestStatus::Timeout);
+  EXPECT_TRUE(Eventually([&] { return server.ClosedByClient("/drip/ssoGetIP") == 1; }));
+}
+
 TEST_F(HttpTesterTest, TwoProbesOfOneServerRunAtOnce) {
   server.Route("/a/ssoGetIP", {200, R"({"succ":true})", "application/json", {}, 0, 0, 0, false, true});
   server.Route("/b/ssoGetIP", {200, R"({"succ":true})", "application/json", {}, 0, 0, 0, false, true});

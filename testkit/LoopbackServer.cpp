@@ -64,6 +64,7 @@ struct LoopbackServer::Impl {
   mutable std::condition_variable cv;
   std::map<std::string, LoopbackRoute> routes;
   std::vector<LoggedRequest> log;
+  std::map<std::string, int> closedByClient;
   int inFlight = 0;
   int maxInFlight = 0;
   bool gateOpen = false;
@@ -191,14 +192,19 @@ struct LoopbackServer::Impl {
     size_t drip = route.dripBytes;
     int interval = route.dripIntervalMs;
     // Writes the next piece at `offset`; false when the server is stopping.
-    auto piece = [this, body, generated, drip, interval](size_t offset, size_t length, httplib::DataSink& sink) {
+    auto piece = [this, body, generated, drip, interval, path = req.path](size_t offset, size_t length,
+                                                                          httplib::DataSink& sink) {
       size_t n = std::min(length, kPiece);
       if (drip > 0) {
         if (interval > 0 && !Pause(interval)) return false;
         n = std::min(n, drip);
       }
       const char* data = generated ? PatternBuffer().data() + offset % kPattern : body->data() + offset;
-      return sink.write(data, n);
+      if (sink.write(data, n)) return true;
+      // The client went away before the whole body was sent.
+      std::lock_guard lock(mutex);
+      if (!stopping) ++closedByClient[path];
+      return false;
     };
     if (route.chunked) {
       res.set_chunked_content_provider(route.contentType, [piece, total](size_t offset, httplib::DataSink& sink) {
@@ -240,6 +246,12 @@ std::vector<LoggedRequest> LoopbackServer::Requests() const {
 size_t LoopbackServer::Count(const std::string& path) const {
   std::lock_guard lock(_impl->mutex);
   return std::count_if(_impl->log.begin(), _impl->log.end(), [&](const LoggedRequest& r) { return r.path == path; });
+}
+
+int LoopbackServer::ClosedByClient(const std::string& path) const {
+  std::lock_guard lock(_impl->mutex);
+  auto it = _impl->closedByClient.find(path);
+  return it == _impl->closedByClient.end() ? 0 : it->second;
 }
 
 int LoopbackServer::InFlight() const {

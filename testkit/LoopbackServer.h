@@ -59,6 +59,10 @@ class LoopbackServer {
 
   std::vector<LoggedRequest> Requests() const;
   size_t Count(const std::string& path) const;
+  // Responses on this path whose body the client broke off (it closed the
+  // connection while the server was still writing, e.g. an abort seen
+  // during a slow drip).
+  int ClosedByClient(const std::string& path) const;
   int InFlight() const;     // handlers running now
   int MaxInFlight() const;  // most handlers ever running at once
   // Blocks until at least `count` handlers are running; false after a
