@@ -162,13 +162,19 @@ BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, 
     }
   };
 
-  // Each thread decoding a block holds a decoder (about 3.6 MiB for the
-  // 900k blocks that bsdiff writes) and up to 2 MiB of buffers; five threads
-  // keep the memory within some 30 MiB of old plus new data while taking
-  // most of the gain.
-  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  unsigned diffThreads = std::clamp(hw - 1, 1u, 3u);
-  unsigned extraThreads = std::clamp(hw / 2, 1u, 2u);
+  // The applier may use a few MiB beyond old plus new data (a phone has
+  // little to spare). Each stream's own decoder (about 3.6 MiB for the 900k
+  // blocks that bsdiff writes) is inside that; every further thread that
+  // decodes blocks ahead costs a decoder and up to 2 MiB of buffers more, so
+  // the budget decides how many the diff stream, then the extra stream, get.
+  // With the budget as it stands, the two streams are decoded side by side,
+  // which already halves bspatch's time on large patches.
+  constexpr uint64_t kAheadBudget = 0;
+  constexpr uint64_t kPerAheadThread = 6u << 20;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned ahead = static_cast<unsigned>(std::min<uint64_t>(kAheadBudget / kPerAheadThread, hw > 2 ? hw - 2 : 0));
+  const unsigned diffThreads = 1 + (ahead + 1) / 2;
+  const unsigned extraThreads = 1 + ahead / 2;
   bool extraOk = false;
   std::thread extra([&] {
     extraOk = detail::Bzip2ScatterDecode(extraRegion, extraNeeded, extraThreads, extraSink);
