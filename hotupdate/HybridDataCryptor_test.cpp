@@ -5,6 +5,7 @@
 #include "base/MD5Helper.h"
 #include "hotupdate/HotupdateTestSupport.h"
 #include "hotupdate/HybridDataBSDiffPatcher.h"
+#include "hotupdate/OperatorTestSupport.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
@@ -13,10 +14,6 @@ using namespace SorvaHybrid;
 using namespace SorvaHotTest;
 
 namespace {
-struct Host : Platform::MonoBehaviour {
-  SORVA_COMPONENT(Host)
-};
-
 // Test key and vector (never the build's): 32 and 16 deterministic bytes.
 const std::string kKeyHex = "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
 const std::string kIvHex = "F0E1D2C3B4A5968778695A4B3C2D1E0F";
@@ -30,22 +27,8 @@ DataCipherKeys TestKeys() {
 DataBuffer Buf(const Bytes& b) { return std::make_shared<Bytes>(b); }
 std::string Md5(const Bytes& b) { return SorvaHot::MD5Helper::Bytes2MD5(b); }
 
-struct OpTest : ::testing::Test {
-  Platform::Player player;
-  Host* host = Platform::GameObject::Create("host")->AddComponent<Host>();
+struct OpTest : SorvaHybridTest::OperatorFixture {
   void SetUp() override { HybridDataCryptor::SetKeys(TestKeys()); }
-  void Run(HybridDataOperator& op) {
-    bool done = false;
-    host->StartCoroutine([](HybridDataOperator& o, bool& d) -> Platform::Routine {
-      co_await o.Operation();
-      d = true;
-    }(op, done));
-    for (int i = 0; i < 100000 && !done; ++i) {
-      Platform::ThreadPool::WaitIdle();
-      player.Step(0.01);
-    }
-    ASSERT_TRUE(done);
-  }
 };
 }  // namespace
 

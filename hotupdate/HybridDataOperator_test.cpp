@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hotupdate/OperatorTestSupport.h"
 #include "hotupdate/WaitUntilSuccess.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/World.h"
@@ -10,10 +11,6 @@ using namespace SorvaHybrid;
 using Platform::Routine;
 
 namespace {
-struct Host : Platform::MonoBehaviour {
-  SORVA_COMPONENT(Host)
-};
-
 // An attempt whose behaviour the test scripts: how long it takes (seconds of
 // real time on the manual clock) and what it declares.
 class FakeOperator : public HybridDataOperator {
@@ -43,17 +40,8 @@ class FakeOperator : public HybridDataOperator {
   }
 };
 
-struct OperatorTest : ::testing::Test {
-  Platform::Player player;
-  Host* host = Platform::GameObject::Create("host")->AddComponent<Host>();
-  void RunToEnd(HybridDataOperator& op, double dt = 1.0) {
-    bool done = false;
-    host->StartCoroutine([](HybridDataOperator& o, bool& d) -> Routine {
-      co_await o.Operation();
-      d = true;
-    }(op, done));
-    ASSERT_TRUE(player.StepUntil([&] { return done; }, 100000, dt));
-  }
+struct OperatorTest : SorvaHybridTest::OperatorFixture {
+  void RunToEnd(HybridDataOperator& op) { Run(op, 1.0); }
 };
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "hotupdate/HybridDataMover.h"
 #include "hotupdate/HybridDataWriter.h"
 #include "hotupdate/HybridWebDataPoster.h"
+#include "hotupdate/OperatorTestSupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Player.h"
@@ -23,18 +24,14 @@ using Platform::Routine;
 namespace fs = std::filesystem;
 
 namespace {
-struct Host : Platform::MonoBehaviour {
-  SORVA_COMPONENT(Host)
-};
-
 std::string Md5(const std::string& s) {
   return SorvaHot::MD5Helper::Bytes2MD5(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
 std::string Str(const DataBuffer& b) { return b ? std::string(b->begin(), b->end()) : "<none>"; }
 
-struct IoTest : ::testing::Test {
-  Platform::Player player;
-  Host* host = Platform::GameObject::Create("host")->AddComponent<Host>();
+struct IoTest : SorvaHybridTest::OperatorFixture {
+  // 50 ms of manual time a frame, with a short real pause for loopback I/O.
+  void Run(HybridDataOperator& op) { OperatorFixture::Run(op, 0.05, std::chrono::microseconds(500)); }
   Testkit::LoopbackServer server;
   fs::path root;
   void SetUp() override {
@@ -46,21 +43,6 @@ struct IoTest : ::testing::Test {
     Platform::Application::SetPersistentDataPath((root / "persistent").string());
   }
   void TearDown() override { fs::remove_all(root); }
-  // Frames advance 50 ms of manual time each, with a short real pause so
-  // that loopback I/O can land between them.
-  void Run(HybridDataOperator& op, double dt = 0.05) {
-    bool done = false;
-    host->StartCoroutine([](HybridDataOperator& o, bool& d) -> Routine {
-      co_await o.Operation();
-      d = true;
-    }(op, done));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done && std::chrono::steady_clock::now() < limit) {
-      player.Step(dt);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    ASSERT_TRUE(done) << op.LogTag();
-  }
   void Put(const fs::path& p, const std::string& s) { ASSERT_TRUE(Platform::FileUtil::WriteAtomic(p.string(), s)); }
 };
 }  // namespace
