@@ -1,9 +1,13 @@
 #include "hotupdate/HybridDataMover.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "hotupdate/HybridDataWriter.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/ThreadPool.h"
 
 namespace SorvaHybrid {
 
@@ -39,8 +43,14 @@ Platform::Routine HybridDataMover::OperationAction() {
   if (_wroteToTemp) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::exists(_localPath, ec)) fs::remove(_localPath, ec);
+    // Dropping the last link of a large file frees its blocks on the spot
+    // (about 60 ms for 64 MiB); an open descriptor keeps the old data alive
+    // past the delete, and closing it on a pool thread frees it there.
+    int keep = fs::is_regular_file(fs::symlink_status(_localPath, ec)) ? ::open(_localPath.c_str(), O_RDONLY | O_CLOEXEC)
+                                                                      : -1;
+    if (fs::exists(fs::symlink_status(_localPath, ec))) fs::remove(_localPath, ec);
     if (!ec) fs::rename(_localTempPath, _localPath, ec);
+    if (keep >= 0) Platform::ThreadPool::Run([keep] { ::close(keep); });
     if (ec) {
       Fail(ec.message());
       co_return;
