@@ -1,9 +1,9 @@
 #pragma once
 // Engine asset and camera types that the bridge hands across. The engine
-// stand-in has no textures, shaders, fonts or cameras of its own yet; these
-// are the smallest forms the bridge's callers need. Assets are shared
-// objects (the holder keeps them alive); cameras are components (held by
-// handle, empty once destroyed).
+// stand-in has no textures, shaders or fonts of its own yet; these are the
+// smallest forms the bridge's callers need. Assets are shared objects (the
+// holder keeps them alive); cameras are the render pipeline's camera
+// components (held by handle, empty once destroyed).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/engine/Object.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraStack.h"
 
 namespace SorvaHot {
 
@@ -48,10 +50,7 @@ class Font : public Platform::Object {
   explicit Font(std::string fontName) { SetName(std::move(fontName)); }
 };
 
-class Camera : public Platform::Component {
- public:
-  SORVA_COMPONENT(Camera)
-  Camera() = default;
-};
+using Camera = Platform::Camera;
+using CameraStack = Platform::CameraStack;
 
 }  // namespace SorvaHot

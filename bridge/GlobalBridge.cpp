@@ -108,9 +108,9 @@ void GlobalBridge::BundleManager_UpdateAtlasCount(bool flag, const std::string& 
 void GlobalBridge::CameraManager_AddOverLayCamera(Platform::Handle<Camera> camera) {
   if (auto* m = S().CameraManager.Get()) m->AddOverLayCamera(camera);
 }
-std::optional<std::vector<Platform::Handle<Camera>>> GlobalBridge::CameraManager_CurrentCamStack() {
+std::shared_ptr<CameraStack> GlobalBridge::CameraManager_CurrentCamStack() {
   auto* m = S().CameraManager.Get();
-  return m ? m->CurrentCamStack() : std::nullopt;
+  return m ? m->CurrentCamStack() : nullptr;
 }
 std::any GlobalBridge::LuaManager_CallMyFuntion(const std::string& functionStr, const std::vector<std::any>& args) {
   auto* m = S().LuaManager.Get();

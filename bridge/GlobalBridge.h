@@ -174,7 +174,7 @@ class GlobalBridge {
   static void BundleManager_UpdateAtlasCount(bool flag, const std::string& atlasName, Platform::Handle<Platform::GameObject> spriteObj);
   static void BundleManager_UpdateAtlasCount(bool flag, const std::string& atlasName, const std::string& spriteName);
   static void CameraManager_AddOverLayCamera(Platform::Handle<Camera> camera);
-  static std::optional<std::vector<Platform::Handle<Camera>>> CameraManager_CurrentCamStack();
+  static std::shared_ptr<CameraStack> CameraManager_CurrentCamStack();
   static std::any LuaManager_CallMyFuntion(const std::string& functionStr, const std::vector<std::any>& args);
   static void LuaManager_DestroyLuaState();
   static std::shared_ptr<Texture2D> ResManager_GetTexture(const std::string& resName);

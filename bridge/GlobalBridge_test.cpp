@@ -132,9 +132,11 @@ class FakeManagers : public IBundleManager, public ICameraManager, public ILuaMa
   void UpdateAtlasCount(bool f, const std::string& a, Handle<Platform::GameObject>) override { Log("Atlas(" + a + (f ? ",on,obj)" : ",off,obj)")); }
   void UpdateAtlasCount(bool f, const std::string& a, const std::string& s) override { Log("Atlas(" + a + (f ? ",on," : ",off,") + s + ")"); }
   void AddOverLayCamera(Handle<Camera>) override { Log("AddOverLayCamera"); }
-  std::optional<std::vector<Handle<Camera>>> CurrentCamStack() override {
+  std::shared_ptr<CameraStack> CurrentCamStack() override {
     Log("CurrentCamStack");
-    return std::vector<Handle<Camera>>(3);
+    auto s = std::make_shared<CameraStack>();
+    for (int i = 0; i < 3; ++i) s->Add({});
+    return s;
   }
   std::any CallMyFuntion(const std::string& f, const std::vector<std::any>& args) override {
     Log("Call(" + f + "," + std::to_string(args.size()) + ")");
@@ -223,7 +225,7 @@ class CameraDriver : public Platform::MonoBehaviour, public ICameraManager {
  public:
   SORVA_COMPONENT(CameraDriver)
   void AddOverLayCamera(Handle<Camera>) override { Log("driver.Add"); }
-  std::optional<std::vector<Handle<Camera>>> CurrentCamStack() override { return std::vector<Handle<Camera>>{}; }
+  std::shared_ptr<CameraStack> CurrentCamStack() override { return std::make_shared<CameraStack>(); }
 };
 
 TEST(GlobalBridge, AnEngineObjectManagerReadsAsUnsetOnceDestroyed) {
@@ -234,17 +236,17 @@ TEST(GlobalBridge, AnEngineObjectManagerReadsAsUnsetOnceDestroyed) {
   g_calls.clear();
   GlobalBridge::CameraManager_AddOverLayCamera({});
   EXPECT_EQ(g_calls, std::vector<std::string>{"driver.Add"});
-  EXPECT_TRUE(GlobalBridge::CameraManager_CurrentCamStack().has_value());
+  EXPECT_NE(GlobalBridge::CameraManager_CurrentCamStack(), nullptr);
   Platform::Object::Destroy(go);
   player.Step();
   g_calls.clear();
   GlobalBridge::CameraManager_AddOverLayCamera({});
   EXPECT_TRUE(g_calls.empty());
-  EXPECT_FALSE(GlobalBridge::CameraManager_CurrentCamStack().has_value());
+  EXPECT_EQ(GlobalBridge::CameraManager_CurrentCamStack(), nullptr);
   // An engine object that does not implement the interface is no manager.
   auto* other = Platform::GameObject::Create("other")->AddComponent<Owner>();
   GlobalBridge::SetCameraManager(Handle<Owner>(other));
-  EXPECT_FALSE(GlobalBridge::CameraManager_CurrentCamStack().has_value());
+  EXPECT_EQ(GlobalBridge::CameraManager_CurrentCamStack(), nullptr);
 }
 
 TEST(GlobalBridge, ValueSlotsReadDefaultsFollowTheirGetterAndWriteOnlyThroughTheirSetter) {

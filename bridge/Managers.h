@@ -33,7 +33,9 @@ class ICameraManager {
   virtual ~ICameraManager() = default;
   // Adds an overlay camera to the main camera's stack.
   virtual void AddOverLayCamera(Platform::Handle<Camera> camera) = 0;
-  virtual std::optional<std::vector<Platform::Handle<Camera>>> CurrentCamStack() = 0;
+  // The current stack as a live list (later changes show through it), or
+  // null when there is none.
+  virtual std::shared_ptr<CameraStack> CurrentCamStack() = 0;
 };
 
 class ILuaManager {
