@@ -231,6 +231,8 @@ GameObject* GameObject::Instantiate(const GameObject* original, GameObject* pare
       if (c->IsDestroying()) continue;
       auto cc = c->Clone();
       cc->gameObject_ = dst.get();
+      // A copied behaviour gets its own Start and Updates like any other.
+      if (auto* b = dynamic_cast<MonoBehaviour*>(cc.get())) World::Get().AddBehaviour(b);
       map[c->GetInstanceID()] = cc->GetInstanceID();
       copies.push_back(cc.get());
       dst->components_.push_back(std::move(cc));

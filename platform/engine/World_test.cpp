@@ -169,6 +169,10 @@ TEST(Objects, InstantiateCopiesTreeAndRemapsInnerReferences) {
   EXPECT_EQ(cp1->target.Get(), copyChild);  // inside: remapped
   EXPECT_EQ(copyChild->GetComponent<Probe>()->target.Get(), outside);  // outside: kept
   EXPECT_NE(cp1->GetInstanceID(), p1->GetInstanceID());
+  // The copies run their own Start and Updates.
+  player.Step();
+  EXPECT_EQ(Take(), (V{"p.Start", "p.Start", "p.Start", "p.Start", "p.Update", "p.Update", "p.Update", "p.Update",
+                       "p.LateUpdate", "p.LateUpdate", "p.LateUpdate", "p.LateUpdate"}));
 }
 
 TEST(Objects, LayersByName) {
