@@ -46,3 +46,35 @@ function(sorva_folder name)
     sorva_test(${name}_tests SOURCES ${tests} DEPS ${name} ${A_TEST_DEPS} LABELS "${A_TEST_LABELS}" TIMEOUT "${A_TIMEOUT}")
   endif()
 endfunction()
+
+# sorva_code_module(<target> SOURCES ... [HEADER_DEPS ...]): a code module for
+# the hot-update runtime (platform/hotruntime/HotRegistrar.h). It is a shared
+# object that links none of our libraries: its references to engine symbols
+# stay undefined and are bound, at load, to those of the host executable
+# (see sorva_module_host). HEADER_DEPS are header-only targets it compiles
+# against (nlohmann_json comes by default).
+function(sorva_code_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;HEADER_DEPS" ${ARGN})
+  find_package(nlohmann_json REQUIRED)
+  add_library(${name} MODULE ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json ${A_HEADER_DEPS})
+  # Default visibility on purpose: inline and template statics of engine
+  # headers must bind to the host's one copy, not to a private one.
+endfunction()
+
+# sorva_module_host(<executable> [ARCHIVES ...]): an executable that loads
+# code modules. It exports its symbols to them, and the given libraries
+# (default: the engine) are linked whole, so a symbol a module needs is
+# there even when the executable itself never calls it.
+function(sorva_module_host target)
+  cmake_parse_arguments(A "" "" "ARCHIVES" ${ARGN})
+  if(NOT A_ARCHIVES)
+    set(A_ARCHIVES sorva_platform_engine)
+  endif()
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  foreach(lib ${A_ARCHIVES})
+    target_link_libraries(${target} PRIVATE ${lib})
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+  endforeach()
+endfunction()

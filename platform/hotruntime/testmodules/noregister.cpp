@@ -1,0 +1,2 @@
+// Test module: a shared object that lacks the registration function.
+extern "C" int SorvaSomethingElse() { return 42; }
