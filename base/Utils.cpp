@@ -65,6 +65,13 @@ bool Utils::IsLargerOrEqual(std::string_view versionStr1, std::string_view versi
   return true;
 }
 
+const Platform::HotType* Utils::GetClassTypeFromDll(std::string_view dllName, std::string_view className) {
+  if (dllName.empty()) return nullptr;
+  const Platform::HotModule* module = Platform::HotRuntime::FindModule(dllName);
+  if (!module || className.empty()) return nullptr;
+  return module->FindType(className);
+}
+
 bool Utils::IsSame(std::span<const std::uint8_t> oldData, std::span<const std::uint8_t> newData) {
   return oldData.size() == newData.size() && std::equal(oldData.begin(), oldData.end(), newData.begin());
 }

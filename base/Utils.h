@@ -12,6 +12,7 @@
 
 #include "base/Bytes.h"
 #include "platform/android/JavaBridge.h"
+#include "platform/hotruntime/HotRuntime.h"
 
 namespace SorvaHot {
 
@@ -68,6 +69,10 @@ class Utils {
     cls.Dispose();
     return r;
   }
+
+  // The type of that full name in the loaded code module dllName; nullptr
+  // when either name is empty or the module or type is not there.
+  static const Platform::HotType* GetClassTypeFromDll(std::string_view dllName, std::string_view className);
 
   static bool IsSame(std::span<const std::uint8_t> oldData, std::span<const std::uint8_t> newData);
 

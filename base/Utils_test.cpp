@@ -150,3 +150,20 @@ TEST(Utils, ExecutionAndroidApiCallsOneStaticMethodAndReleasesTheClass) {
 }
 
 }  // namespace
+
+TEST(Utils, GetClassTypeFromDllLooksTheTypeUpInTheNamedModule) {
+  auto loaded = Platform::HotRuntime::RegisterInProcess([](Platform::HotRegistrar& r) {
+    r.SetModuleName("Game.Main");
+    return r.Type("BaseDefine") && r.Type("Game.HybridHelper");
+  });
+  ASSERT_TRUE(loaded) << loaded.error;
+  const Platform::HotType* t = Utils::GetClassTypeFromDll("Game.Main", "Game.HybridHelper");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->FullName(), "Game.HybridHelper");
+  EXPECT_EQ(t->ModuleName(), "Game.Main");
+  struct Case {
+    const char* dll;
+    const char* cls;
+  } misses[] = {{"", "BaseDefine"}, {"Game.Other", "BaseDefine"}, {"Game.Main", ""}, {"Game.Main", "HybridHelper"}};
+  for (auto& c : misses) EXPECT_FALSE(Utils::GetClassTypeFromDll(c.dll, c.cls)) << c.dll << " / " << c.cls;
+}
