@@ -8,6 +8,11 @@
 //    "cullingMask": 32, "cameraStack": [{"$ref": "uiCam"}]}}
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/engine/Object.h"
 #include "platform/render/CameraStack.h"
@@ -34,6 +39,38 @@ class Camera : public MonoBehaviour {
   std::int32_t cullingMask() const { return cullingMask_; }
   void SetCullingMask(std::int32_t mask) { cullingMask_ = mask; }
 
+  // Viewport as a fraction of the screen (x, y, width, height), and in
+  // pixels.
+  glm::vec4 rect() const { return rect_; }
+  void SetRect(const glm::vec4& r) { rect_ = r; }
+  glm::vec4 pixelRect() const;
+  int pixelWidth() const { return static_cast<int>(pixelRect().z); }
+  int pixelHeight() const { return static_cast<int>(pixelRect().w); }
+
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  bool orthographic = false;
+  float orthographicSize = 5.0f;
+
+  // The view matrix: from the object's Transform (camera looks down -z)
+  // unless set explicitly; the reset goes back to the computed one.
+  glm::mat4 worldToCameraMatrix() const;
+  void SetWorldToCameraMatrix(const glm::mat4& m) { view_ = m; }
+  void ResetWorldToCameraMatrix() { view_.reset(); }
+  // The projection: from field of view (or orthographic size), clip planes
+  // and the pixel aspect unless set explicitly.
+  glm::mat4 projectionMatrix() const;
+  void SetProjectionMatrix(const glm::mat4& m) { proj_ = m; }
+  void ResetProjectionMatrix() { proj_.reset(); }
+  bool hasExplicitProjection() const { return proj_.has_value(); }
+
+  // The camera of the engine's built-in (non-scriptable) rendering callbacks
+  // while they run; empty under the scriptable pipeline.
+  static Handle<Camera> current();
+  // Enabled cameras on active objects, in the order they were enabled.
+  static std::vector<Handle<Camera>> allCameras();
+
   // The overlay cameras this camera renders after itself (used while it is a
   // base camera). Never null; the same object for the camera's whole life.
   const std::shared_ptr<CameraStack>& cameraStack() const { return stack_; }
@@ -45,7 +82,13 @@ class Camera : public MonoBehaviour {
   // it again changes nothing).
   static void RegisterComponent();
 
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
+  glm::vec4 rect_{0.0f, 0.0f, 1.0f, 1.0f};
+  std::optional<glm::mat4> view_, proj_;
   float depth_ = 0.0f;
   CameraRenderType renderType_ = CameraRenderType::Base;
   std::int32_t cullingMask_ = -1;

@@ -1,0 +1,5 @@
+#include "platform/render/MeshRenderer.h"
+
+namespace Platform {
+MeshRenderer::~MeshRenderer() = default;
+}  // namespace Platform
