@@ -14,7 +14,7 @@ PACKAGES=(
   libicu-dev libfribidi-dev libfribidi-bin
   openssl curl bsdiff mono-mcs mono-runtime
   iputils-ping traceroute iproute2 procps
-  hunspell-ar myspell-fa unicode-data
+  hunspell-ar myspell-fa unicode-data fonts-dejavu-core
   bc xxd python3
 )
 

@@ -1,0 +1,60 @@
+#include "platform/ui/UIGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/UIFields.h"
+#include "platform/ui/UITransform.h"
+
+namespace Platform {
+
+std::vector<GameObject*> UIGrid::GetChildList() const {
+  std::vector<GameObject*> list;
+  for (const auto& ch : gameObject()->children())
+    if (!ch->IsDestroying() && (!hideInactive || ch->activeSelf())) list.push_back(ch.get());
+  if (sorting == Sorting::Alphabetic)
+    std::stable_sort(list.begin(), list.end(), [](GameObject* a, GameObject* b) { return a->name() < b->name(); });
+  return list;
+}
+
+void UIGrid::Reposition() {
+  repositionNow = false;
+  int x = 0, y = 0;
+  for (GameObject* ch : GetChildList()) {
+    auto& t = UITransform::Of(ch);
+    const float z = t.localPosition.z;
+    t.localPosition = arrangement == Arrangement::Horizontal
+                          ? glm::vec3(cellWidth * static_cast<float>(x), -cellHeight * static_cast<float>(y), z)
+                          : glm::vec3(cellWidth * static_cast<float>(y), -cellHeight * static_cast<float>(x), z);
+    if (++x >= maxPerLine && maxPerLine > 0) {
+      x = 0;
+      ++y;
+    }
+  }
+  if (onReposition) onReposition();
+}
+
+void UIGrid::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::ReadEnum(f, "arrangement", arrangement);
+  UIFields::ReadEnum(f, "sorting", sorting);
+  UIFields::Read(f, "cellWidth", cellWidth);
+  UIFields::Read(f, "cellHeight", cellHeight);
+  UIFields::Read(f, "maxPerLine", maxPerLine);
+  UIFields::Read(f, "hideInactive", hideInactive);
+}
+
+void UIProgressBar::SetValue(float v) {
+  if (std::isnan(v)) v = 0;
+  v = std::clamp(v, 0.f, 1.f);
+  if (v == value_) return;
+  value_ = v;
+  if (onChange) onChange(v);
+}
+
+void UIProgressBar::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  float v = value_;
+  UIFields::Read(f, "value", v);
+  value_ = std::clamp(std::isnan(v) ? 0.f : v, 0.f, 1.f);
+}
+
+}  // namespace Platform

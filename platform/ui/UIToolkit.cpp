@@ -1,0 +1,25 @@
+#include "platform/ui/UIToolkit.h"
+
+#include "platform/engine/Template.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIGrid.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UITransform.h"
+
+namespace Platform {
+
+void UIToolkit::RegisterComponents() {
+  ComponentRegistry::Register<UITransform>("UITransform");
+  ComponentRegistry::Register<UIPanel>("UIPanel");
+  ComponentRegistry::Register<UIRoot>("UIRoot");
+  ComponentRegistry::Register<UICamera>("UICamera");
+  ComponentRegistry::Register<UIBoxCollider>("UIBoxCollider");
+  ComponentRegistry::Register<UILabel>("UILabel");
+  ComponentRegistry::Register<UISprite>("UISprite");
+  ComponentRegistry::Register<UIButton>("UIButton");
+  ComponentRegistry::Register<UIGrid>("UIGrid");
+  ComponentRegistry::Register<UIProgressBar>("UIProgressBar");
+}
+
+}  // namespace Platform

@@ -1,0 +1,41 @@
+#include "platform/ui/UIWidget.h"
+
+#include "platform/ui/UIFields.h"
+#include "platform/ui/UIHooks.h"
+
+namespace Platform {
+
+UIPanel* UIWidget::panel() const {
+  for (GameObject* go = gameObject(); go; go = go->parent())
+    if (auto* p = go->GetComponent<UIPanel>()) return p;
+  return nullptr;
+}
+
+void UIWidget::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::ReadColor(f, "color", color);
+  UIFields::ReadEnum(f, "pivot", pivot);
+  UIFields::Read(f, "width", width);
+  UIFields::Read(f, "height", height);
+  UIFields::Read(f, "depth", depth);
+}
+
+void UIPanel::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::Read(f, "depth", depth);
+  UIFields::Read(f, "alpha", alpha);
+}
+
+void UIRoot::Deserialize(const nlohmann::json& f, TemplateContext&) { UIFields::Read(f, "manualHeight", manualHeight); }
+
+void UICamera::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::Read(f, "depth", depth);
+  UIFields::Read(f, "orthographic", orthographic);
+}
+
+void UICamera::Awake() { UIHooks::CameraWoke(*this); }
+
+void UIBoxCollider::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::Read(f, "width", width);
+  UIFields::Read(f, "height", height);
+}
+
+}  // namespace Platform

@@ -1,0 +1,16 @@
+#pragma once
+// Connects the widget toolkit to the services above the platform layer and
+// registers the start screen's components, so templates build them:
+// - labels' right-to-left step: SorvaHot::Emoji::UnicodeText::ToArabic;
+// - sprites' atlas reports: GlobalBridge.BundleManager_UpdateAtlasCount;
+// - labels mirror while GlobalBridge.Lua_ArabDisplay is on;
+// - the UI camera's wake hook (left empty until the mirrored camera exists).
+// The player and tests call Install() once before loading UI templates.
+namespace SorvaHybrid {
+
+class HybridUISetup {
+ public:
+  static void Install();
+};
+
+}  // namespace SorvaHybrid
