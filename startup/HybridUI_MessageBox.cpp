@@ -3,7 +3,6 @@
 #include "base/Format.h"
 #include "base/Traversals.h"
 #include "platform/ui/UIFields.h"
-#include "platform/ui/UITransform.h"
 #include "startup/HybridUI_Button.h"
 #include "startup/Multilanguage.h"
 
@@ -33,7 +32,7 @@ void HybridUI_MessageBox::AddButton(int index, const ButtonInfo& info) {
   if (!tmpl || !grid) return;
   Platform::GameObject* copy = Platform::GameObject::Instantiate(tmpl, grid->gameObject());
   copy->SetActive(true);
-  Platform::UITransform::Of(copy).localScale = {1, 1, 1};
+  Platform::UITransformOf(copy).localScale = {1, 1, 1};
   copy->SetName(SorvaHot::Format("{0:D2}", index));
   if (auto* b = copy->GetComponent<HybridUI_Button>()) b->SetData(info);
 }

@@ -7,7 +7,6 @@
 #include "platform/engine/Template.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISprite.h"
-#include "platform/ui/UITransform.h"
 #include "platform/ui/UITreeView.h"
 #include "startup/HybridUISetup.h"
 #include "bridge/GlobalBridge.h"
@@ -33,7 +32,7 @@ class MessageBoxTest : public ::testing::Test {
     auto go = Platform::TemplateLoader::InstantiateResource("UI/StartMessageBox", uiRoot);
     EXPECT_TRUE(go);
     go->SetActive(true);
-    Platform::UITransform::Of(go.Get()).localScale = {1, 1, 1};
+    Platform::UITransformOf(go.Get()).localScale = {1, 1, 1};
     auto* box = go->GetComponent<HybridUI_MessageBox>();
     box->Init(message, infos);
     return box;
@@ -120,7 +119,7 @@ TEST_F(MessageBoxTest, ButtonsSpritesAndClicks) {
       sprites.push_back(hb->_sprite->spriteName);
       captions.push_back(hb->_text->text());
       EXPECT_TRUE(b->activeSelf());
-      EXPECT_EQ(Platform::UITransform::Of(b).localScale, glm::vec3(1, 1, 1));
+      EXPECT_EQ(Platform::UITransformOf(b).localScale, glm::vec3(1, 1, 1));
     }
     EXPECT_EQ(names, row.names);
     EXPECT_EQ(sprites, row.sprites);

@@ -6,14 +6,6 @@
 
 namespace Platform::UIFields {
 
-void ReadVec3(const nlohmann::json& fields, const char* key, glm::vec3& out) {
-  auto it = fields.find(key);
-  if (it == fields.end()) return;
-  const auto v = it->get<std::vector<float>>();
-  if (v.size() < 2 || v.size() > 3) throw std::invalid_argument(std::string(key) + ": expected [x, y] or [x, y, z]");
-  out = glm::vec3(v[0], v[1], v.size() == 3 ? v[2] : 0.f);
-}
-
 void ReadColor(const nlohmann::json& fields, const char* key, glm::vec4& out) {
   auto it = fields.find(key);
   if (it == fields.end()) return;

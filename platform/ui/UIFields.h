@@ -4,7 +4,6 @@
 // that into a load error.
 #include <string>
 
-#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 
@@ -24,8 +23,6 @@ template <class T>
 void ReadRef(const nlohmann::json& fields, const char* key, Handle<T>& out, const TemplateContext& ctx) {
   if (auto it = fields.find(key); it != fields.end()) out = ctx.ResolveHandle<T>(*it);
 }
-// [x, y, z] (z optional).
-void ReadVec3(const nlohmann::json& fields, const char* key, glm::vec3& out);
 // "rrggbb", "rrggbbaa" or [r, g, b, a] with components 0..1.
 void ReadColor(const nlohmann::json& fields, const char* key, glm::vec4& out);
 

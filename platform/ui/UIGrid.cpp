@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/UIFields.h"
-#include "platform/ui/UITransform.h"
+#include "platform/ui/UIWidget.h"
 
 namespace Platform {
 
@@ -21,7 +21,7 @@ void UIGrid::Reposition() {
   repositionNow = false;
   int x = 0, y = 0;
   for (GameObject* ch : GetChildList()) {
-    auto& t = UITransform::Of(ch);
+    auto& t = UITransformOf(ch);
     const float z = t.localPosition.z;
     t.localPosition = arrangement == Arrangement::Horizontal
                           ? glm::vec3(cellWidth * static_cast<float>(x), -cellHeight * static_cast<float>(y), z)

@@ -5,12 +5,11 @@
 #include "platform/ui/UIGrid.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
-#include "platform/ui/UITransform.h"
 
 namespace Platform {
 
 void UIToolkit::RegisterComponents() {
-  ComponentRegistry::Register<UITransform>("UITransform");
+  ComponentRegistry::Register<Transform>("Transform");
   ComponentRegistry::Register<UIPanel>("UIPanel");
   ComponentRegistry::Register<UIRoot>("UIRoot");
   ComponentRegistry::Register<UICamera>("UICamera");

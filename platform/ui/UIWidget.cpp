@@ -5,6 +5,11 @@
 
 namespace Platform {
 
+Transform& UITransformOf(GameObject* go) {
+  if (auto* t = Transform::Of(go)) return *t;
+  return *go->AddComponent<Transform>();
+}
+
 UIPanel* UIWidget::panel() const {
   for (GameObject* go = gameObject(); go; go = go->parent())
     if (auto* p = go->GetComponent<UIPanel>()) return p;
@@ -26,12 +31,10 @@ void UIPanel::Deserialize(const nlohmann::json& f, TemplateContext&) {
 
 void UIRoot::Deserialize(const nlohmann::json& f, TemplateContext&) { UIFields::Read(f, "manualHeight", manualHeight); }
 
-void UICamera::Deserialize(const nlohmann::json& f, TemplateContext&) {
-  UIFields::Read(f, "depth", depth);
-  UIFields::Read(f, "orthographic", orthographic);
+void UICamera::Awake() {
+  if (!camera()) gameObject()->AddComponent<Camera>()->orthographic = true;
+  UIHooks::CameraWoke(*this);
 }
-
-void UICamera::Awake() { UIHooks::CameraWoke(*this); }
 
 void UIBoxCollider::Deserialize(const nlohmann::json& f, TemplateContext&) {
   UIFields::Read(f, "width", width);

@@ -5,10 +5,16 @@
 #include <glm/vec4.hpp>
 
 #include "platform/engine/Object.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Transform.h"
 
 namespace Platform {
 
 class UIPanel;
+
+// The object's Transform, added when it has none (UI objects are placed
+// by their layout containers).
+Transform& UITransformOf(GameObject* go);
 
 // Where the widget's own origin sits in its rectangle.
 enum class UIPivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
@@ -47,14 +53,13 @@ class UIRoot : public MonoBehaviour {
   void Deserialize(const nlohmann::json& fields, TemplateContext& ctx) override;
 };
 
-// A camera that draws UI layers. When it wakes it runs its set-up and then
-// the UIHooks camera-wake hook (where a mirroring component is added).
+// Marks a camera as drawing UI. When it wakes it makes sure its object has
+// an orthographic Camera, then runs the UIHooks camera-wake hook (where a
+// mirroring component is added).
 class UICamera : public MonoBehaviour {
  public:
   SORVA_COMPONENT(UICamera)
-  float depth = 0;
-  bool orthographic = true;
-  void Deserialize(const nlohmann::json& fields, TemplateContext& ctx) override;
+  Camera* camera() const { return GetComponent<Camera>(); }
 
  protected:
   void Awake() override;
