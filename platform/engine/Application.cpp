@@ -50,6 +50,15 @@ NetworkReachability Application::internetReachability() { SORVA_GET(reach); }
 void Application::SetInternetReachability(NetworkReachability r) { SORVA_SET(reach, r); }
 std::string Application::deviceModel() { SORVA_GET(model); }
 std::string Application::operatingSystem() { SORVA_GET(os); }
+std::string Application::operatingSystemFamily() {
+  switch (platform()) {
+    case RuntimePlatform::WindowsPlayer: return "Windows";
+    case RuntimePlatform::OSXPlayer: return "MacOSX";
+    case RuntimePlatform::LinuxPlayer:
+    case RuntimePlatform::LinuxEditor: return "Linux";
+    default: return "Other";
+  }
+}
 
 void Application::SetDevice(std::string model, std::string os) {
   std::lock_guard lock(g_mutex);

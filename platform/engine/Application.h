@@ -36,6 +36,9 @@ class Application {
 
   static std::string deviceModel();
   static std::string operatingSystem();
+  // The family of the platform's operating system: "Windows", "MacOSX",
+  // "Linux", or "Other" (the mobile platforms).
+  static std::string operatingSystemFamily();
   static void SetDevice(std::string model, std::string os);
 
   // Back to the defaults (tests).
