@@ -30,7 +30,14 @@ BytesLoader::BytesLoader(const std::optional<std::string>& path) {
     Initiate();
     if (!path) return;
     const std::string name = std::filesystem::path(*path).filename().string();
-    _outFile = ResPathDefine::BundleToLocalFile(name) + "@@";
+    // The temporary is named after the whole name inside the package folder:
+    // "a/x" and "b/x" extracted side by side must not share one file.
+    std::string relative = name;
+    const auto inpack = ResPathDefine::InpackBundlePath();
+    if (inpack && !inpack->empty() && path->size() > inpack->size() && path->compare(0, inpack->size(), *inpack) == 0)
+      relative = path->substr(inpack->size());
+    _outFile = ResPathDefine::BundleToLocalFile(relative) + "@@";
+    if (relative != name) std::filesystem::create_directories(std::filesystem::path(*_outFile).parent_path());
     auto wrote = AndroidLayer::ReaderReadToFile(name, *_outFile);
     if (!wrote) throw std::runtime_error(wrote.error);
     if (!wrote.value) {

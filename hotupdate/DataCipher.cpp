@@ -9,14 +9,18 @@ namespace SorvaHybrid {
 
 namespace {
 
-// Canonical base64 of exactly `size` bytes, or nothing.
+// Canonical base64 of exactly `size` bytes, or nothing. The decoder lets
+// through texts that no encoder writes (non-zero bits under the padding, "="
+// inside the text); re-encoding what it read and comparing refuses them.
 bool DecodeBase64(std::string_view text, uint8_t* out, size_t size) {
   size_t padded = 4 * ((size + 2) / 3);
   if (text.size() != padded) return false;
   std::vector<uint8_t> buf(padded / 4 * 3 + 1);
   int n = EVP_DecodeBlock(buf.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  size_t pad = (text.size() >= 1 && text.back() == '=') + (text.size() >= 2 && text[text.size() - 2] == '=');
-  if (n < 0 || static_cast<size_t>(n) - pad != size || pad != (3 - size % 3) % 3) return false;
+  if (n < 0 || static_cast<size_t>(n) < size) return false;
+  std::vector<unsigned char> again(padded + 1);
+  EVP_EncodeBlock(again.data(), buf.data(), static_cast<int>(size));
+  if (std::string_view(reinterpret_cast<const char*>(again.data()), padded) != text) return false;
   std::copy(buf.begin(), buf.begin() + static_cast<long>(size), out);
   return true;
 }

@@ -41,6 +41,13 @@ TEST(DataCipherKeys, DecodesOnlyCanonicalTextsOfTheRightSize) {
   std::string key = Base64(t.key), iv = Base64(t.iv);
   ASSERT_EQ(key.size(), 44u);
   ASSERT_EQ(iv.size(), 24u);
+  // The same text with the lowest bit of one character's value flipped: under
+  // the padding those bits are zero in canonical base64.
+  auto flipLowBit = [](std::string text, size_t at) {
+    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    text[at] = kAlphabet[kAlphabet.find(text[at]) ^ 1];
+    return text;
+  };
   struct Bad {
     std::string key, iv;
   } bad[] = {
@@ -51,6 +58,10 @@ TEST(DataCipherKeys, DecodesOnlyCanonicalTextsOfTheRightSize) {
       {"!" + key.substr(1), iv},               // not base64
       {key, iv.substr(0, 22) + "A="},          // padding of a wrong size
       {iv, key},                               // swapped
+      {flipLowBit(key, 42), iv},               // key's pad bits not zero
+      {key, flipLowBit(iv, 21)},               // vector's pad bits not zero
+      {key.substr(0, 3) + "=" + key.substr(4), iv},  // "=" inside the text
+      {key, iv.substr(0, 7) + "=" + iv.substr(8)},
   };
   for (const auto& b : bad) EXPECT_FALSE(DataCipherKeys::FromBase64(b.key, b.iv)) << b.key << " / " << b.iv;
 }

@@ -8,7 +8,7 @@
 
 namespace SorvaHot::Network {
 
-std::vector<uint8_t> HttpContentDecompressing::DecompressGzip(std::span<const uint8_t> data) {
+std::vector<uint8_t> HttpContentDecompressing::DecompressGzip(std::span<const uint8_t> data, size_t maxOutput) {
   std::vector<uint8_t> out;
   size_t pos = 0;
   bool first = true;
@@ -29,7 +29,12 @@ std::vector<uint8_t> HttpContentDecompressing::DecompressGzip(std::span<const ui
       z.next_out = buf;
       z.avail_out = sizeof(buf);
       rc = inflate(&z, Z_NO_FLUSH);
-      out.insert(out.end(), buf, buf + (sizeof(buf) - z.avail_out));
+      const size_t made = sizeof(buf) - z.avail_out;
+      if (made > maxOutput - out.size()) {
+        inflateEnd(&z);
+        throw std::runtime_error("gzip data expands past " + std::to_string(maxOutput) + " bytes");
+      }
+      out.insert(out.end(), buf, buf + made);
       if (rc == Z_STREAM_END) break;
       if (rc == Z_BUF_ERROR && z.avail_in == 0 && pos == data.size()) {
         inflateEnd(&z);

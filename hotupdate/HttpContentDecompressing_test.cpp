@@ -43,4 +43,16 @@ TEST(HttpContentDecompressing, RefusesWhatIsNotWholeGzip) {
   for (const auto& c : cases) EXPECT_THROW(HttpContentDecompressing::DecompressGzip(c), std::runtime_error);
 }
 
+TEST(HttpContentDecompressing, StopsAtTheOutputLimit) {
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  TempDir dir;
+  const Bytes plain(1 << 20, 'z');
+  const Bytes gz = Gzip(plain, dir);  // about 1 KiB claiming 1 MiB
+  EXPECT_EQ(HttpContentDecompressing::DecompressGzip(gz, plain.size()), plain);  // exactly at the limit
+  EXPECT_THROW(HttpContentDecompressing::DecompressGzip(gz, plain.size() - 1), std::runtime_error);
+  // The default limit holds too: 80 MiB of zeros in about 80 KiB.
+  EXPECT_EQ(RunTool("head -c 83886080 /dev/zero | gzip -c -9 > " + dir / "bomb.gz"), 0);
+  EXPECT_THROW(HttpContentDecompressing::DecompressGzip(ReadFile(dir / "bomb.gz")), std::runtime_error);
+}
+
 }  // namespace

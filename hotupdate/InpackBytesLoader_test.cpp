@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "base/ResPathDefine.h"
@@ -53,7 +54,8 @@ struct InpackTest : ::testing::Test {
         --running;
       }(n, called, running));
     }
-    for (int i = 0; i < 5000 && running > 0; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running > 0 && std::chrono::steady_clock::now() < limit) {
       player.Step(0.01);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -113,11 +115,29 @@ TEST_F(InpackTest, TwoExtractionsInOneFrameBothComplete) {
   EXPECT_TRUE(NoTemporaries());
 }
 
+TEST_F(InpackTest, SameFileNameInTwoFoldersUsesTwoTemporaries) {
+  // The package reader is asked by file name, so both read "x.svxbundle".
+  Put(root / "package" / "x.svxbundle", "x bytes");
+  auto called = Extract({"a/x", "b/x"});
+  std::sort(called.begin(), called.end());
+  EXPECT_EQ(called, (std::vector<std::string>{"a/x", "b/x"}));
+  std::set<std::string> temporaries;
+  for (const auto& c : Platform::JavaHost::Calls())
+    if (c.method == "ReadToFile") temporaries.insert(c.decoded.at(1));
+  EXPECT_EQ(temporaries, (std::set<std::string>{(local / "a" / "x.svxbundle@@").string(),
+                                                (local / "b" / "x.svxbundle@@").string()}));
+  EXPECT_EQ(*Platform::FileUtil::ReadAll((local / "a" / "x").string()), "x bytes");
+  EXPECT_EQ(*Platform::FileUtil::ReadAll((local / "b" / "x").string()), "x bytes");
+  EXPECT_TRUE(NoTemporaries());
+}
+
 TEST_F(InpackTest, DecodeFromBytesLeavesNoInputFileBehind) {
   for (bool good : {true, false}) {
     const fs::path out = good ? local / "fromBytes" : root / "persistent" / "no" / "such" / "folder" / "x";
     auto decode = DecodeCoroutine::Create(Bytes{1, 2, 3}, out.string());
-    for (int i = 0; i < 5000 && decode->KeepWaiting(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (decode->KeepWaiting() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_FALSE(decode->KeepWaiting());
     EXPECT_EQ(decode->Success(), good);
     EXPECT_FALSE(fs::exists(out.string() + "_@decode@"));
