@@ -1,23 +1,20 @@
 #include "hotupdate/BSDiffPatch.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "hotupdate/Bzip2BlockReader.h"
 #include "hotupdate/Bzip2BlockReaderDetail.h"
-#include "hotupdate/Bzip2ScatterDecode.h"
 
 namespace SorvaHot {
 
 namespace {
 
 [[noreturn]] void Corrupt() { throw std::runtime_error("Corrupt patch."); }
-
-void ReadExactly(Bzip2BlockReader& reader, uint8_t* dst, size_t n) {
-  if (reader.Read(dst, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
-}
 
 // The part of the patch from `offset` on, at most `length` bytes long.
 std::span<const uint8_t> Region(std::span<const uint8_t> patch, uint64_t offset, uint64_t length) {
@@ -30,6 +27,116 @@ void AddOld(uint8_t* dst, const uint8_t* old, size_t n) {
   for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] + old[i]);
 }
 
+// Raised by a decode-ahead reader when its stream went wrong in any way; the
+// work is then redone with plain readers, whose outcome is the format's own.
+struct AheadFailed {};
+
+// One stream decoded on the calling thread, exactly as the format reads.
+class PlainReader {
+ public:
+  explicit PlainReader(std::span<const uint8_t> stream) : _decoder(stream) {}
+  void Append(std::vector<uint8_t>& out, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + n);
+    if (_decoder.Read(out.data() + at, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
+  }
+
+ private:
+  detail::Bzip2Decoder _decoder;
+};
+
+// One stream decoded on a thread of its own into a small ring of slots, so
+// that the bzip2 decode (most of the applier's time) runs while the caller
+// adds old data and fills the output. The thread never runs more than the
+// ring ahead of the caller, and the destructor stops and joins it on every
+// way out of the applier.
+class AheadReader {
+ public:
+  static constexpr size_t kSlotBytes = 256u << 10;
+  static constexpr size_t kSlots = 4;
+
+  explicit AheadReader(std::span<const uint8_t> stream) : _buffer(kSlots * kSlotBytes) {
+    _thread = std::thread([this, stream] { Run(stream); });
+  }
+  ~AheadReader() {
+    {
+      std::lock_guard lock(_mutex);
+      _stop = true;
+    }
+    _changed.notify_all();
+    _thread.join();
+  }
+  AheadReader(const AheadReader&) = delete;
+  AheadReader& operator=(const AheadReader&) = delete;
+
+  void Append(std::vector<uint8_t>& out, size_t n) {
+    while (n > 0) {
+      size_t slot, avail;
+      {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [&] { return _produced > _consumed || _done; });
+        if (_produced == _consumed) throw AheadFailed{};  // ended early or failed
+        slot = _consumed % kSlots;
+        avail = _fill[slot] - _readAt;
+      }
+      const size_t take = std::min(n, avail);
+      const uint8_t* from = _buffer.data() + slot * kSlotBytes + _readAt;
+      out.insert(out.end(), from, from + take);
+      n -= take;
+      _readAt += take;
+      if (_readAt == _fill[slot]) {
+        {
+          std::lock_guard lock(_mutex);
+          ++_consumed;
+          _readAt = 0;
+        }
+        _changed.notify_all();
+      }
+    }
+  }
+
+ private:
+  void Run(std::span<const uint8_t> stream) {
+    try {
+      detail::Bzip2Decoder decoder(stream);
+      for (;;) {
+        size_t slot;
+        {
+          std::unique_lock lock(_mutex);
+          _changed.wait(lock, [&] { return _produced - _consumed < kSlots || _stop; });
+          if (_stop) break;
+          slot = _produced % kSlots;
+        }
+        const size_t made = decoder.Read(_buffer.data() + slot * kSlotBytes, kSlotBytes);
+        {
+          std::lock_guard lock(_mutex);
+          _fill[slot] = made;
+          if (made > 0) ++_produced;
+          if (made < kSlotBytes) _done = true;
+        }
+        _changed.notify_all();
+        if (made < kSlotBytes) return;
+      }
+    } catch (...) {
+      // The plain reading that follows tells what went wrong and where.
+    }
+    {
+      std::lock_guard lock(_mutex);
+      _done = true;
+    }
+    _changed.notify_all();
+  }
+
+  std::vector<uint8_t> _buffer;
+  std::array<size_t, kSlots> _fill{};
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  uint64_t _produced = 0, _consumed = 0;  // slots
+  size_t _readAt = 0;                      // consumer's place in its slot; consumer only
+  bool _done = false, _stop = false;
+  std::thread _thread;
+};
+
 }  // namespace
 
 int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
@@ -39,153 +146,32 @@ int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
   return (buf[7] & 0x80) ? -value : value;
 }
 
-void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output) {
-  size_t base = output.size();
-  FastOutcome fast = ApplyFast(input, patch, output);
-  if (fast == FastOutcome::Done) return;
-  output.resize(base);
-  if (fast == FastOutcome::Failed) {
-    // Damaged or odd: the plain reading tells exactly how and where.
-    ApplyWith(input, patch, output, false);
-    return;
-  }
-  try {
-    ApplyWith(input, patch, output, true);
-  } catch (const detail::Bzip2SplitFailed&) {
-    // Something in a split stream was off: start again with plain decoders,
-    // whose outcome, output and error alike, is the format's own.
-    output.resize(base);
-    ApplyWith(input, patch, output, false);
-  }
-}
-
-BSDiffPatch::FastOutcome BSDiffPatch::ApplyFast(std::span<const uint8_t> input, std::span<const uint8_t> patch,
-                                                 std::vector<uint8_t>& output) {
-  // Control triples kept in memory at most; past that the streaming path
-  // serves, whose memory does not grow with the patch.
-  constexpr size_t kMaxTriples = 1u << 20;
-  if (patch.size() < static_cast<size_t>(c_headerSize)) return FastOutcome::Failed;
-  const uint8_t* h = patch.data();
-  int64_t ctrlLen = ReadInt64(h + 8), diffLen = ReadInt64(h + 16), newLen = ReadInt64(h + 24);
-  if (ReadInt64(h) != c_fileSignature || ctrlLen < 0 || diffLen < 0 || newLen < 0 || newLen > c_maxNewLength)
-    return FastOutcome::Failed;
-  uint64_t diffAt = c_headerSize + static_cast<uint64_t>(ctrlLen);
-  uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
-
-  struct DiffRun {
-    uint64_t streamAt;
-    int64_t outAt, oldAt, length;
+void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
+                        const std::atomic<bool>* cancel) {
+  const size_t base = output.size();
+  const size_t capacity = output.capacity();
+  // Gives back what a failed or cancelled reading took beyond the caller's
+  // own capacity, keeping the bytes appended before the failing step.
+  auto release = [&] {
+    if (output.capacity() > capacity) output.shrink_to_fit();
   };
-  struct ExtraRun {
-    uint64_t streamAt;
-    int64_t outAt, length;
-  };
-  std::vector<DiffRun> diffRuns;
-  std::vector<ExtraRun> extraRuns;
-  const int64_t oldLen = static_cast<int64_t>(input.size());
-  uint64_t diffNeeded = 0, extraNeeded = 0;
   try {
-    detail::Bzip2Decoder ctrl(Region(patch, c_headerSize, static_cast<uint64_t>(ctrlLen)));
-    int64_t newPos = 0, oldPos = 0;
-    uint8_t triple[24];
-    size_t count = 0;
-    while (newPos < newLen) {
-      if (++count > kMaxTriples) return FastOutcome::NotTried;
-      if (ctrl.Read(triple, sizeof(triple)) != sizeof(triple)) return FastOutcome::Failed;
-      int64_t x = ReadInt64(triple), y = ReadInt64(triple + 8), z = ReadInt64(triple + 16);
-      if (x > newLen - newPos || oldPos < 0) return FastOutcome::Failed;
-      if (x >= 1) {
-        if (oldPos > oldLen) return FastOutcome::Failed;
-        diffRuns.push_back({diffNeeded, newPos, oldPos, x});
-        diffNeeded += static_cast<uint64_t>(x);
-        newPos += x;
-        oldPos += x;
-      }
-      if (y > newLen - newPos) return FastOutcome::Failed;
-      if (y >= 1) {
-        extraRuns.push_back({extraNeeded, newPos, y});
-        extraNeeded += static_cast<uint64_t>(y);
-        newPos += y;
-      }
-      if (__builtin_add_overflow(oldPos, z, &oldPos)) oldPos = z < 0 ? INT64_MIN : INT64_MAX;
+    try {
+      Run<AheadReader>(input, patch, output, cancel);
+      return;
+    } catch (const AheadFailed&) {
+      output.resize(base);
     }
+    Run<PlainReader>(input, patch, output, cancel);
   } catch (...) {
-    return FastOutcome::Failed;
+    release();
+    throw;
   }
-
-  // The output is made whole before the blocks are decoded; a patch whose
-  // blocks cannot expand to what its triples claim goes the plain way, which
-  // grows the output only as data arrives.
-  std::span<const uint8_t> diffRegion = Region(patch, diffAt, static_cast<uint64_t>(diffLen));
-  std::span<const uint8_t> extraRegion = Region(patch, extraAt, UINT64_MAX);
-  auto canHold = [](std::span<const uint8_t> stream, uint64_t needed) {
-    if (needed == 0) return true;
-    uint32_t crc;
-    auto blocks = detail::FindBlocks(stream, &crc);
-    return blocks && needed <= blocks->size() * detail::kMaxBlockOutput;
-  };
-  if (!canHold(diffRegion, diffNeeded) || !canHold(extraRegion, extraNeeded)) return FastOutcome::Failed;
-
-  size_t base = output.size();
-  output.resize(base + static_cast<size_t>(newLen));
-  uint8_t* out = output.data() + base;
-  const uint8_t* old = input.data();
-
-  auto diffSink = [&](uint64_t at, const uint8_t* data, size_t n) {
-    auto it = std::upper_bound(diffRuns.begin(), diffRuns.end(), at,
-                               [](uint64_t v, const DiffRun& r) { return v < r.streamAt; }) - 1;
-    while (n > 0) {
-      int64_t k = static_cast<int64_t>(at - it->streamAt);
-      size_t m = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), it->length - k));
-      uint8_t* dst = out + it->outAt + k;
-      int64_t from = it->oldAt + k;
-      size_t add = static_cast<size_t>(std::clamp<int64_t>(oldLen - from, 0, static_cast<int64_t>(m)));
-      for (size_t j = 0; j < add; ++j) dst[j] = static_cast<uint8_t>(data[j] + old[from + static_cast<int64_t>(j)]);
-      std::memcpy(dst + add, data + add, m - add);
-      data += m;
-      at += m;
-      n -= m;
-      ++it;
-    }
-  };
-  auto extraSink = [&](uint64_t at, const uint8_t* data, size_t n) {
-    auto it = std::upper_bound(extraRuns.begin(), extraRuns.end(), at,
-                               [](uint64_t v, const ExtraRun& r) { return v < r.streamAt; }) - 1;
-    while (n > 0) {
-      int64_t k = static_cast<int64_t>(at - it->streamAt);
-      size_t m = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), it->length - k));
-      std::memcpy(out + it->outAt + k, data, m);
-      data += m;
-      at += m;
-      n -= m;
-      ++it;
-    }
-  };
-
-  // The applier may use a few MiB beyond old plus new data (a phone has
-  // little to spare). Each stream's own decoder (about 3.6 MiB for the 900k
-  // blocks that bsdiff writes) is inside that; every further thread that
-  // decodes blocks ahead costs a decoder and up to 2 MiB of buffers more, so
-  // the budget decides how many the diff stream, then the extra stream, get.
-  // With the budget as it stands, the two streams are decoded side by side,
-  // which already halves bspatch's time on large patches.
-  constexpr uint64_t kAheadBudget = 0;
-  constexpr uint64_t kPerAheadThread = 6u << 20;
-  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned ahead = static_cast<unsigned>(std::min<uint64_t>(kAheadBudget / kPerAheadThread, hw > 2 ? hw - 2 : 0));
-  const unsigned diffThreads = 1 + (ahead + 1) / 2;
-  const unsigned extraThreads = 1 + ahead / 2;
-  bool extraOk = false;
-  std::thread extra([&] {
-    extraOk = detail::Bzip2ScatterDecode(extraRegion, extraNeeded, extraThreads, extraSink);
-  });
-  bool diffOk = detail::Bzip2ScatterDecode(diffRegion, diffNeeded, diffThreads, diffSink);
-  extra.join();
-  return diffOk && extraOk ? FastOutcome::Done : FastOutcome::Failed;
 }
 
-void BSDiffPatch::ApplyWith(std::span<const uint8_t> input, std::span<const uint8_t> patch,
-                            std::vector<uint8_t>& output, bool split) {
+template <class Reader>
+void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
+                      const std::atomic<bool>* cancel) {
   if (patch.size() < static_cast<size_t>(c_headerSize)) throw std::runtime_error(detail::kEndOfStreamText);
   const uint8_t* h = patch.data();
   if (ReadInt64(h) != c_fileSignature) Corrupt();
@@ -200,41 +186,48 @@ void BSDiffPatch::ApplyWith(std::span<const uint8_t> input, std::span<const uint
   if (diffAt < ctrlAt) diffAt = UINT64_MAX;
   if (extraAt < diffAt) extraAt = UINT64_MAX;
 
-  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  unsigned many = split ? std::clamp(hw - 1, 1u, 3u) : 0;  // as in ApplyFast
-  unsigned few = split ? std::clamp(hw / 2, 1u, 2u) : 0;
-  Bzip2BlockReader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), few);
-  Bzip2BlockReader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), many);
-  Bzip2BlockReader extra(Region(patch, extraAt, UINT64_MAX), few);
+  detail::Bzip2Decoder ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)));
+  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)));
+  Reader extra(Region(patch, extraAt, UINT64_MAX));
 
-  output.reserve(output.size() + static_cast<size_t>(newLen));
+  // The header's length is a claim: memory beyond the old data's size plus a
+  // margin is taken as the blocks deliver bytes, not up front.
   const int64_t oldLen = static_cast<int64_t>(input.size());
+  output.reserve(output.size() + static_cast<size_t>(std::min(newLen, oldLen + c_reserveMargin)));
   int64_t newPos = 0;
   int64_t oldPos = 0;
+  int64_t idle = 0;
   uint8_t triple[24];
+  auto step = [&](Reader& reader, int64_t chunk, int64_t from) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
+    const size_t at = output.size();
+    try {
+      reader.Append(output, static_cast<size_t>(chunk));
+      if (from >= 0) {
+        int64_t available = std::min(chunk, oldLen - from);
+        if (available < 0) throw std::out_of_range("count");
+        AddOld(output.data() + at, input.data() + from, static_cast<size_t>(available));
+      }
+    } catch (...) {
+      output.resize(at);
+      throw;
+    }
+  };
   while (newPos < newLen) {
-    ReadExactly(ctrl, triple, sizeof(triple));
+    if (ctrl.Read(triple, sizeof(triple)) != sizeof(triple)) throw std::runtime_error(detail::kEndOfStreamText);
     int64_t x = ReadInt64(triple);
     int64_t y = ReadInt64(triple + 8);
     int64_t z = ReadInt64(triple + 16);
     if (x > newLen - newPos) Corrupt();
     if (oldPos < 0) throw std::out_of_range("position");
+    // bsdiff never writes triples that add nothing; a run of them only burns
+    // time (a few bytes of bzip2 decode to millions).
+    if (x < 1 && y < 1 && ++idle > c_maxIdleTriples) Corrupt();
 
-    int64_t inputPos = oldPos;
-    for (int64_t remaining = x; remaining >= 1;) {
+    for (int64_t remaining = x, inputPos = oldPos; remaining >= 1;) {
       int64_t chunk = std::min(remaining, c_chunkSize);
-      size_t at = output.size();
-      output.resize(at + static_cast<size_t>(chunk));
-      try {
-        ReadExactly(diff, output.data() + at, static_cast<size_t>(chunk));
-        int64_t available = std::min(chunk, oldLen - inputPos);
-        if (available < 0) throw std::out_of_range("count");
-        AddOld(output.data() + at, input.data() + inputPos, static_cast<size_t>(available));
-        inputPos += available;
-      } catch (...) {
-        output.resize(at);
-        throw;
-      }
+      step(diff, chunk, inputPos);
+      inputPos += std::min(chunk, std::max<int64_t>(oldLen - inputPos, 0));
       remaining -= chunk;
       newPos += chunk;
       oldPos += chunk;
@@ -243,14 +236,7 @@ void BSDiffPatch::ApplyWith(std::span<const uint8_t> input, std::span<const uint
     if (y > newLen - newPos) Corrupt();
     for (int64_t remaining = y; remaining >= 1;) {
       int64_t chunk = std::min(remaining, c_chunkSize);
-      size_t at = output.size();
-      output.resize(at + static_cast<size_t>(chunk));
-      try {
-        ReadExactly(extra, output.data() + at, static_cast<size_t>(chunk));
-      } catch (...) {
-        output.resize(at);
-        throw;
-      }
+      step(extra, chunk, -1);
       remaining -= chunk;
       newPos += chunk;
     }

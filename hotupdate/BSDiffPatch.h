@@ -7,6 +7,7 @@
 // the one routine of the hot-update layer that throws: every failure raises
 // an exception whose what() is the failure text ("Corrupt patch." for a bad
 // header or control triple); the patch operation turns it into its outcome.
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,22 +22,38 @@ class BSDiffPatch {
   static constexpr int64_t c_chunkSize = 1 << 20;
   // The largest new length a patch may declare (new and old data stay below 2 GiB).
   static constexpr int64_t c_maxNewLength = 0x7FFFFFFF;
+  // Output memory taken up front: at most the old length plus this margin;
+  // past it the output grows as the blocks deliver data.
+  static constexpr int64_t c_reserveMargin = int64_t{8} << 20;
+  // Control triples that move neither the new position nor the output
+  // (x and y both below 1) a patch may hold in all.
+  static constexpr int64_t c_maxIdleTriples = int64_t{1} << 16;
+  // what() of the failure of an Apply whose cancel flag was set.
+  static constexpr const char* kCancelledText = "Patch cancelled.";
 
   // Appends the new data to `output`. On failure throws; `output` then holds
   // what had been appended before the failing step, in the order a plain
   // sequential reading of the patch produces it.
   //  - std::runtime_error "Corrupt patch.": wrong signature, a negative
-  //    header length, a new length above c_maxNewLength, or a control triple
-  //    that runs past the new length;
+  //    header length, a new length above c_maxNewLength, a control triple
+  //    that runs past the new length, or more than c_maxIdleTriples triples
+  //    that make no progress;
   //  - std::out_of_range "count": a triple starts its diff bytes past the end
   //    of the old data; "position": the old position became negative;
   //  - std::runtime_error with the decoder's or end-of-stream text for a
-  //    damaged or short block.
-  // Speed: the control block is read first; then the diff and extra blocks
-  // are decoded concurrently, several bzip2 blocks at once, each straight
-  // into its place in `output`. Anything irregular sends the work to a plain
-  // sequential reading, so outcomes never depend on the threads.
-  static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output);
+  //    damaged or short block;
+  //  - std::runtime_error kCancelledText once `cancel` is set (looked at
+  //    between chunks of c_chunkSize), so a caller that gave up frees the
+  //    memory soon.
+  // On failure the output's capacity beyond what the caller had is released.
+  // Speed: the diff and extra blocks are each decoded on a thread of their
+  // own, a few hundred KiB ahead of the calling thread, which adds the old
+  // data and fills the output meanwhile. Anything irregular in a block sends
+  // the work to a plain sequential reading on the calling thread, so
+  // outcomes never depend on the threads. Memory: old plus new data plus
+  // about 12 MiB (three decoders and two small rings).
+  static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
+                    const std::atomic<bool>* cancel = nullptr);
 
   // The bsdiff suffix-array lookup: `I` lists the suffixes of `oldData` in
   // sorted order. Returns the longest match of newData[newOffset..] among
@@ -48,11 +65,9 @@ class BSDiffPatch {
  private:
   // The header's encoded integer: 8 bytes little-endian sign and magnitude.
   static int64_t ReadInt64(const uint8_t* buf);
-  enum class FastOutcome { Done, Failed, NotTried };
-  static FastOutcome ApplyFast(std::span<const uint8_t> input, std::span<const uint8_t> patch,
-                               std::vector<uint8_t>& output);
-  static void ApplyWith(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                        bool split);
+  template <class Reader>
+  static void Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
+                  const std::atomic<bool>* cancel);
 };
 
 }  // namespace SorvaHot

@@ -237,6 +237,16 @@ const BadCase kBadCases[] = {
        return p;
      },
      Old16(), Kind::Runtime, "bzip2 data error: the compressed block is damaged", 2},
+    // Control and diff lengths whose sum wraps past 2^64 put the extra block
+    // nowhere, not back inside the header.
+    {"LengthsThatWrapTheExtraOffset",
+     [] {
+       Bytes p = MakePatch({{0, 4, 0}}, {}, Bytes(4, 7), 4);
+       PutInt64(&p[8], INT64_MAX);
+       PutInt64(&p[16], INT64_MAX);
+       return p;
+     },
+     Old16(), Kind::Runtime, SorvaHot::detail::kEndOfStreamText, 0},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -292,9 +302,72 @@ TEST(BSDiffPatch, ClaimedLengthsDoNotTakeMemoryBeforeTheData) {
   }
   getrusage(RUSAGE_SELF, &after);
   EXPECT_TRUE(out.empty());
+  EXPECT_LT(out.capacity(), 64u << 20);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer maps shadow memory for every reservation
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB";
 #endif
+}
+
+// Hostile patches found by fuzzing: each must fail at once, without taking
+// the memory its header claims and without spinning.
+TEST(BSDiffPatch, HostilePatchesFailCheaply) {
+  // 1: bare block magics in the extra region, a new length of 2^31-1 and one
+  // triple that asks for all of it as extra bytes.
+  Bytes magics = {'B', 'Z', 'h', '9'};
+  for (int i = 0; i < 48; ++i) magics.insert(magics.end(), {0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0, 0, 0, 0});
+  magics.insert(magics.end(), {0x17, 0x72, 0x45, 0x38, 0x50, 0x90, 0, 0, 0, 0});
+  Bytes bare = MakePatch({{0, 0x7FFFFFFF, 0}}, {}, {}, 0x7FFFFFFF);
+  bare.resize(bare.size() - Bzip2({}).size());
+  bare.insert(bare.end(), magics.begin(), magics.end());
+  // 2: a control block that is bzip2 of 16.7M triples (0,0,0), for a new
+  // length of 1 (made once with Python's bz2 module, kept as a file).
+  Bytes idle = ReadFile(std::string(SORVA_HOTUPDATE_TESTDATA) + "/bsdiff/zero-triples.patch");
+  ASSERT_FALSE(idle.empty());
+  struct Case {
+    const char* name;
+    Bytes patch;
+    const char* text;
+  } cases[] = {
+      {"bare block magics", bare, nullptr},
+      {"zero-progress triples", idle, "Corrupt patch."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    Bytes out;
+    try {
+      BSDiffPatch::Apply(Old16(), c.patch, out);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      if (c.text) {
+        EXPECT_STREQ(e.what(), c.text);
+      }
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(out.capacity(), 64u << 20);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB";
+#endif
+  }
+}
+
+// A set cancel flag stops the applier between chunks, output given back.
+TEST(BSDiffPatch, CancelFlagStopsBetweenChunks) {
+  Bytes patch = MakePatch({{0, 5000000, 0}}, {}, Bytes(5000000, 3), 5000000);
+  std::atomic<bool> cancel{true};
+  Bytes out;
+  try {
+    BSDiffPatch::Apply(Old16(), patch, out, &cancel);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), BSDiffPatch::kCancelledText);
+  }
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(out.capacity(), 0u);
+  cancel = false;
+  BSDiffPatch::Apply(Old16(), patch, out, &cancel);
+  EXPECT_EQ(out, Bytes(5000000, 3));
 }
 
 TEST(BSDiffPatch, SearchFindsLongestMatch) {

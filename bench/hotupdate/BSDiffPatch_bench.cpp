@@ -1,6 +1,10 @@
 // BSDiffPatch::Apply against bspatch on a 64 MiB old/new pair with a bsdiff
-// patch. Both sides read old data and patch from files and write the new
-// file. Prints both medians and ours/bspatch (lower is better).
+// patch that is almost all diff block (small edits). Both sides run as
+// processes (this program with --apply-once for ours), read old data and
+// patch from files and write the new file; rounds alternate which side goes
+// first. Prints min/median/max of ours/bspatch per round (lower is better).
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -51,9 +55,26 @@ Bytes MakeNew(const Bytes& old) {
   return out;
 }
 
+// Our side of one round, as its own process: old file, new file, patch file.
+int ApplyOnce(const std::string& oldPath, const std::string& newPath, const std::string& patchPath) {
+  Bytes oldData = ReadFile(oldPath);
+  Bytes patch = ReadFile(patchPath);
+  Bytes out;
+  SorvaHot::BSDiffPatch::Apply(oldData, patch, out);
+  WriteFile(newPath, out.data(), out.size());
+  return 0;
+}
+
+double SecondsOf(const std::string& command) {
+  auto a = std::chrono::steady_clock::now();
+  if (Shell(command) != 0) std::exit(1);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--apply-once") return ApplyOnce(argv[2], argv[3], argv[4]);
   int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   std::string dir = CacheDir();
   std::string oldPath = dir + "/bsdiff-old", newPath = dir + "/bsdiff-new", patchPath = dir + "/bsdiff-patch";
@@ -67,19 +88,32 @@ int main(int argc, char** argv) {
     std::filesystem::rename(patchPath + ".part", patchPath);
   }
   std::string refOut = dir + "/bsdiff-out-ref", ourOut = dir + "/bsdiff-out-ours";
-  double ref = MedianSeconds(runs, [&] {
-    if (Shell("bspatch " + oldPath + " " + refOut + " " + patchPath) != 0) std::exit(1);
-  });
-  double ours = MedianSeconds(runs, [&] {
-    Bytes oldData = ReadFile(oldPath);
-    Bytes patch = ReadFile(patchPath);
-    Bytes out;
-    SorvaHot::BSDiffPatch::Apply(oldData, patch, out);
-    WriteFile(ourOut, out.data(), out.size());
-  });
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string refCommand = "bspatch " + oldPath + " " + refOut + " " + patchPath;
+  const std::string ourCommand = self + " --apply-once " + oldPath + " " + ourOut + " " + patchPath;
+  std::vector<double> ratios, refTimes, ourTimes;
+  for (int i = 0; i < runs; ++i) {
+    double ref, ours;
+    if (i % 2 == 0) {
+      ref = SecondsOf(refCommand);
+      ours = SecondsOf(ourCommand);
+    } else {
+      ours = SecondsOf(ourCommand);
+      ref = SecondsOf(refCommand);
+    }
+    refTimes.push_back(ref);
+    ourTimes.push_back(ours);
+    ratios.push_back(ours / ref);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   bool same = ReadFile(refOut) == ReadFile(ourOut);
-  std::printf("BSDiffPatch::Apply 64 MiB (patch %zu bytes): ours %.3f s, bspatch %.3f s, ratio %.2f (goal <= 0.7, must <= 1.0)%s\n",
-              static_cast<size_t>(std::filesystem::file_size(patchPath)), ours, ref, ours / ref,
-              same ? "" : "  OUTPUT DIFFERS");
+  std::printf("BSDiffPatch::Apply 64 MiB (patch %zu bytes), %d alternating rounds, process against process:\n"
+              "  median ours %.3f s, bspatch %.3f s; ratio min %.2f median %.2f max %.2f (goal <= 0.7)%s\n",
+              static_cast<size_t>(std::filesystem::file_size(patchPath)), runs, median(ourTimes), median(refTimes),
+              *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+              *std::max_element(ratios.begin(), ratios.end()), same ? "" : "  OUTPUT DIFFERS");
   return same ? 0 : 2;
 }
