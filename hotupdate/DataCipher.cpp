@@ -74,17 +74,22 @@ bool DataCipher::Fail(const char* what) {
   return false;
 }
 
-bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel) {
   if (!_ctx) return false;
   try {
-    return UpdateChunks(in, out);
+    return UpdateChunks(in, out, cancel);
   } catch (...) {
     return Fail("out of memory");
   }
 }
 
-bool DataCipher::UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+bool DataCipher::UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out,
+                              const std::atomic<bool>* cancel) {
   while (!in.empty()) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      _error = "cancelled";
+      return false;
+    }
     // Pieces of 256 KiB keep the output's growth and the cipher's writes in
     // cache, one pass over memory instead of two.
     size_t take = std::min<size_t>(in.size(), 256u << 10);

@@ -10,6 +10,7 @@
 // appended straight into the caller's result buffer; nothing else holds a
 // copy of the data.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,8 +49,9 @@ class DataCipher {
   // False when the cipher context could not be set up (ErrorMessage says why).
   bool Valid() const { return _ctx != nullptr; }
   // Appends the transformed bytes of `in` to `out`; decryption holds back the
-  // last block until Final. False on an error.
-  bool Update(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // last block until Final. False on an error, or once `cancel` is set
+  // (looked at between pieces of 256 KiB; ErrorMessage "cancelled").
+  bool Update(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel = nullptr);
   // Encryption: appends the padded last block. Decryption: checks the padding
   // of the held-back block and appends its data; false for bad padding (a
   // wrong key, damaged data) or a length that is not a multiple of 16.
@@ -69,7 +71,7 @@ class DataCipher {
 
  private:
   bool Fail(const char* what);
-  bool UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  bool UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel);
 
   bool _isEncrypt;
   void* _ctx = nullptr;  // EVP_CIPHER_CTX

@@ -1,5 +1,7 @@
 #include "hotupdate/HybridDataBSDiffPatcher.h"
 
+#include <atomic>
+
 #include "hotupdate/BSDiffPatch.h"
 #include "platform/engine/ThreadPool.h"
 
@@ -20,11 +22,14 @@ void HybridDataBSDiffPatcher::DoCheckInput() {
 
 Platform::Routine HybridDataBSDiffPatcher::OperationAction() {
   Platform::Task<DataBuffer> task;
+  // Set when this attempt gives up: the task stops at its next chunk and
+  // frees its output before a later attempt builds another.
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
   if (_input && _patch) {
     // The task shares the old data and the patch and owns its output.
-    task = Platform::ThreadPool::Run([input = _input, patch = _patch] {
+    task = Platform::ThreadPool::Run([input = _input, patch = _patch, cancel] {
       SorvaHot::Bytes out;
-      SorvaHot::BSDiffPatch::Apply(*input, *patch, out);
+      SorvaHot::BSDiffPatch::Apply(*input, *patch, out, cancel.get());
       return NewDataBuffer(std::move(out));
     });
   }
@@ -49,6 +54,7 @@ Platform::Routine HybridDataBSDiffPatcher::OperationAction() {
       }
     }
   }
+  if (!task.IsCompleted()) cancel->store(true);
   SafeDispose(task);
 }
 

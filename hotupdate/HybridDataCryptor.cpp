@@ -1,5 +1,6 @@
 #include "hotupdate/HybridDataCryptor.h"
 
+#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,9 @@ struct CryptWork {
   CryptWork(bool encrypt, const DataCipherKeys& keys) : cipher(encrypt, keys) {}
   DataCipher cipher;
   SorvaHot::Bytes output;
+  // Set when the attempt gives up: the task stops at its next piece and the
+  // output goes with the last owner, before a later attempt grows another.
+  std::atomic<bool> cancel{false};
 };
 }  // namespace
 
@@ -68,7 +72,10 @@ Platform::Routine HybridDataCryptor::OperationAction() {
     if (work->cipher.Valid()) {
       work->output.reserve(DataCipher::StoredLength(_source->size()));
       task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt] {
-        if (!work->cipher.Update(*source, work->output)) return false;
+        if (!work->cipher.Update(*source, work->output, &work->cancel)) {
+          work->output = {};
+          return false;
+        }
         // A decryption ends in the task: bad padding is a task failure.
         return encrypt || work->cipher.Final(work->output);
       });
@@ -96,6 +103,7 @@ Platform::Routine HybridDataCryptor::OperationAction() {
       }
     }
   }
+  if (work && !task.IsCompleted()) work->cancel.store(true);
   SafeDispose(task);
   work.reset();
 }

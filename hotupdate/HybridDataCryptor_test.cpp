@@ -1,6 +1,9 @@
 #include "hotupdate/HybridDataCryptor.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include "base/MD5Helper.h"
 #include "hotupdate/HotupdateTestSupport.h"
@@ -127,4 +130,36 @@ TEST_F(OpTest, PatcherAgainstBsdiffAndItsTexts) {
   Run(noPatch);
   EXPECT_EQ(noInput.Error().value_or(""), "Failed to patch, input not valid");
   EXPECT_EQ(noPatch.Error().value_or(""), "Failed to patch, patch not valid");
+}
+
+// An attempt that gives up at its deadline stops its pool task: the task's
+// output (192 MiB if it ran on) is never built. The frames step the manual
+// clock past the deadline at once and let the pool run on.
+TEST_F(OpTest, TimedOutAttemptsStopTheirTasks) {
+  const Bytes patch = ReadFile(std::string(SORVA_HOTUPDATE_TESTDATA) + "/bsdiff/zeros-192MiB.patch");
+  ASSERT_FALSE(patch.empty());
+  auto source = std::make_shared<Bytes>(128u << 20, 7);
+  auto runOut = [&](HybridDataOperator& op) {
+    bool done = false;
+    host->StartCoroutine([](HybridDataOperator& o, bool& d) -> Platform::Routine {
+      co_await o.Operation();
+      d = true;
+    }(op, done));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < limit) player.Step(0.5);
+    ASSERT_TRUE(done);
+    Platform::ThreadPool::WaitIdle();
+  };
+  struct rusage before {}, after {};
+  getrusage(RUSAGE_SELF, &before);
+  HybridDataBSDiffPatcher patcher(Buf({1}), Buf(patch), "", 1, 1, true);
+  runOut(patcher);
+  HybridDataCryptor cryptor(true, source, "", 1, 1, true);
+  runOut(cryptor);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(patcher.Error().value_or(""), "Operation failed, max retry reached :1");
+  EXPECT_EQ(cryptor.Error().value_or(""), "Operation failed, max retry reached :1");
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory blurs the figure
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024) << "KiB";
+#endif
 }
