@@ -3,6 +3,7 @@
 // reference tools, bzip2 compression and deterministic test data.
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -92,6 +94,37 @@ inline Bytes CodeLike(size_t n, uint32_t seed) {
   out.resize(n);
   return out;
 }
+
+// What happened to one name in a folder, seen through inotify: a file that
+// is replaced by a rename over it shows only IN_MOVED_TO; one deleted or
+// rewritten in place shows IN_DELETE, IN_MODIFY or IN_CLOSE_WRITE.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(_fd, folder.c_str(), IN_ALL_EVENTS);
+  }
+  ~FolderWatch() { ::close(_fd); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  // The union of the event masks seen for `name` so far.
+  uint32_t EventsFor(const std::string& name) {
+    alignas(inotify_event) char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(_fd, buf, sizeof(buf));
+      if (n <= 0) break;
+      for (char* p = buf; p < buf + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if (e->len > 0) _seen[std::string(e->name)] |= e->mask;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return _seen[name];
+  }
+
+ private:
+  int _fd;
+  std::map<std::string, uint32_t> _seen;
+};
 
 inline Bytes Random(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);

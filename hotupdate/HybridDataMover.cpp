@@ -43,12 +43,15 @@ Platform::Routine HybridDataMover::OperationAction() {
   if (_wroteToTemp) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // Dropping the last link of a large file frees its blocks on the spot
-    // (about 60 ms for 64 MiB); an open descriptor keeps the old data alive
-    // past the delete, and closing it on a pool thread frees it there.
-    int keep = fs::is_regular_file(fs::symlink_status(_localPath, ec)) ? ::open(_localPath.c_str(), O_RDONLY | O_CLOEXEC)
-                                                                      : -1;
-    if (fs::exists(fs::symlink_status(_localPath, ec))) fs::remove(_localPath, ec);
+    // The rename replaces the target in one step, so there is no moment
+    // without one; only a folder in its place is removed first. Replacing a
+    // large file frees its blocks on the spot (about 60 ms for 64 MiB); an
+    // open descriptor keeps the old data alive past the rename, and closing
+    // it on a pool thread frees it there.
+    const auto status = fs::symlink_status(_localPath, ec);
+    ec.clear();  // a missing target is no error
+    if (fs::is_directory(status)) fs::remove(_localPath, ec);
+    int keep = fs::is_regular_file(status) ? ::open(_localPath.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (!ec) fs::rename(_localTempPath, _localPath, ec);
     if (keep >= 0) Platform::ThreadPool::Run([keep] { ::close(keep); });
     if (ec) {

@@ -10,6 +10,7 @@
 
 #include "base/MD5Helper.h"
 #include "hotupdate/HybridDataMover.h"
+#include "hotupdate/HotupdateTestSupport.h"
 #include "hotupdate/HybridDataWriter.h"
 #include "hotupdate/HybridWebDataPoster.h"
 #include "hotupdate/OperatorTestSupport.h"
@@ -193,6 +194,35 @@ TEST_F(IoTest, WriterCasesTable) {
   HybridDataWriter blocked((root / "blocker" / "f.bin").string(), data, 3, 30, true);
   Run(blocked);
   EXPECT_FALSE(blocked.Success());
+}
+
+// Writer and mover replace an existing file by one rename over it: it is
+// never deleted or rewritten in place, so a kill leaves the old file or the
+// whole new one; no temporary stays behind.
+TEST_F(IoTest, WriterAndMoverRenameOverTheTarget) {
+  const fs::path folder = root / "persistent";
+  Put(folder / "blob", "old blob");
+  Put(root / "package" / "seed", "seed bytes");
+  Put(folder / "seeded", "old seed");
+  SorvaHotTest::FolderWatch watch(folder.string());
+  const std::string big(3 << 20, 'n');
+  HybridDataWriter w((folder / "blob").string(), NewDataBuffer(SorvaHot::Bytes(big.begin(), big.end())), 3, 30, true);
+  Run(w);
+  EXPECT_TRUE(w.Success());
+  HybridDataMover m("seed", "seeded", Md5("seed bytes"), 3, 30, true);
+  Run(m);
+  EXPECT_TRUE(m.Success());
+  EXPECT_EQ(*Platform::FileUtil::ReadAll((folder / "blob").string()), big);
+  EXPECT_EQ(*Platform::FileUtil::ReadAll((folder / "seeded").string()), "seed bytes");
+  for (const char* name : {"blob", "seeded"}) {
+    const uint32_t events = watch.EventsFor(name);
+    EXPECT_TRUE(events & IN_MOVED_TO) << name;
+    EXPECT_FALSE(events & (IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE)) << name << " " << std::hex << events;
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"blob", "seeded"}));
 }
 
 TEST_F(IoTest, MoverThroughTempAndRename) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,9 @@
 
 namespace SorvaHybrid {
 namespace {
-// Writes and fsyncs the whole buffer; throws on any failure.
+// Writes and fsyncs the whole buffer to a new file; throws on any failure.
 void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error(std::strerror(errno));
   size_t off = 0;
   while (off < data.size()) {
@@ -33,6 +34,20 @@ void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
   const int e = errno;
   ::close(fd);
   if (!synced) throw std::runtime_error(std::strerror(e));
+}
+
+// A name beside the target that no other writer of this process uses.
+std::string TemporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+}
+
+// Makes a rename in `folder` durable.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 }  // namespace
 
@@ -72,13 +87,12 @@ void HybridDataWriter::DoCheckInput() {
 Platform::Routine HybridDataWriter::OperationAction() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  // Unlinking a large regular file frees its blocks on the spot (about
-  // 60 ms for 64 MiB), so that file is removed by the write task, before it
-  // writes; anything else is removed here.
-  bool removeInTask = false;
-  if (fs::is_regular_file(fs::symlink_status(_localPath, ec))) {
-    removeInTask = true;
-  } else if (fs::exists(_localPath, ec) || fs::is_symlink(_localPath, ec)) {
+  // The new bytes go to a temporary file beside the target, are synced and
+  // checked, and then renamed over the target: a kill at any moment leaves
+  // the old file or the new one, never a torn one. Only what a rename cannot
+  // replace (a folder) is removed first.
+  const auto status = fs::symlink_status(_localPath, ec);
+  if (fs::is_directory(status)) {
     fs::remove(_localPath, ec);
     if (ec) {
       Fail("Save to " + _localPath + " failed could not remove existing: " + ec.message());
@@ -95,27 +109,53 @@ Platform::Routine HybridDataWriter::OperationAction() {
     }
   }
   if (!_data) co_return;
-  auto task = Platform::ThreadPool::Run([path = _localPath, data = _data, removeInTask]() -> std::string {
-    if (removeInTask && ::unlink(path.c_str()) != 0 && errno != ENOENT) return std::strerror(errno);
-    WriteAll(path, *data);
+  const std::string temporary = TemporaryName(_localPath);
+  // Set by the task when it has written, or by the attempt when it gives up.
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  auto task = Platform::ThreadPool::Run([temporary, data = _data, abandoned]() -> std::string {
+    try {
+      WriteAll(temporary, *data);
+    } catch (...) {
+      ::unlink(temporary.c_str());
+      throw;
+    }
+    // Whichever of the task and a main thread that gave up comes second
+    // drops the file.
+    if (abandoned->exchange(true)) ::unlink(temporary.c_str());
     return {};
   });
   const float deadline = Deadline();
   auto written = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
   co_await Platform::WaitUntil(written);
-  if (task.IsCompleted() && !task.IsFaulted() && !task.Result().empty()) {
-    Fail("Save to " + _localPath + " failed could not remove existing: " + task.Result());
-    co_return;
-  }
+  bool placed = false;
   if (task.IsCompleted() && !task.IsFaulted()) {
     auto md5 = std::make_shared<std::string>();
-    co_await HashFile(_localPath, md5);
+    co_await HashFile(temporary, md5);
     if (_hashTask.Valid()) {
       auto hashed = _hashTask;
       co_await hashed;
     }
     const auto& expected = DataMD5();
-    if (!md5->empty() && expected && *md5 == *expected) Succeed();
+    if (!md5->empty() && expected && *md5 == *expected) {
+      // Replacing a large file frees its blocks on the spot (about 60 ms for
+      // 64 MiB); an open descriptor keeps them until it is closed on a pool
+      // thread, together with the sync of the folder.
+      const int keep = fs::is_regular_file(fs::symlink_status(_localPath, ec))
+                           ? ::open(_localPath.c_str(), O_RDONLY | O_CLOEXEC)
+                           : -1;
+      placed = ::rename(temporary.c_str(), _localPath.c_str()) == 0;
+      auto synced = Platform::ThreadPool::Run([keep, folder = folder.string(), placed] {
+        if (keep >= 0) ::close(keep);
+        if (placed) SyncFolder(folder);
+      });
+      co_await synced;
+      if (placed) Succeed();
+    }
+  }
+  if (!task.IsCompleted()) {
+    if (abandoned->exchange(true)) Platform::ThreadPool::Run([temporary] { ::unlink(temporary.c_str()); });
+  } else if (!placed) {
+    Platform::ThreadPool::Run([temporary] { ::unlink(temporary.c_str()); });
   }
   SafeDispose(task);
 }

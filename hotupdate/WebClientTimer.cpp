@@ -21,6 +21,56 @@ long long LocalTicks() {
   return kEpochTicks + unixTicks + static_cast<long long>(local.tm_gmtoff) * 10000000LL;
 }
 
+std::optional<std::string> DecodeUtf8(std::string_view bytes) {
+  // An empty body holds no text at all: nothing was downloaded.
+  if (bytes.empty()) return std::nullopt;
+  // The decoding of the Encoding standard: a malformed sequence ends at the
+  // first byte that cannot continue it, and each such maximal part becomes
+  // one U+FFFD.
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    size_t need = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    for (size_t k = 0; k < need && j < bytes.size(); ++k, ++j) {
+      const auto c = static_cast<uint8_t>(bytes[j]);
+      if (c < low || c > high) break;
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (j - i == need + 1) {
+      out.append(bytes.substr(i, need + 1));
+    } else {
+      out += kReplacement;
+    }
+    i = j;
+  }
+  return out;
+}
+
 std::shared_ptr<WebClientTimer> WebClientTimer::Create(std::string url, std::optional<std::string> filePath,
                                                        float timeout, bool requestGzip) {
   return std::shared_ptr<WebClientTimer>(new WebClientTimer(std::move(url), std::move(filePath), timeout, requestGzip));
@@ -102,17 +152,16 @@ void WebClientTimer::OnDataCompleted(const Platform::DownloadCompletedEventArgs&
   } else if (e.Error) {
     error = *e.Error;
   } else {
-    // Texts keep the body's bytes; decoding them as UTF-8 cannot fail, so
-    // "Nothing downloaded" is left for a body that is not there at all.
     const std::string& body = e.Result;
-    _downloadString = body;
+    _downloadString = DecodeUtf8(body);
     try {
       auto plain = HttpContentDecompressing::DecompressGzip(
           std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
-      _downloadString2 = std::string(plain.begin(), plain.end());
+      _downloadString2 = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
     } catch (...) {
       _downloadString2.reset();
     }
+    if (!_downloadString2 && !_downloadString) error = "Nothing downloaded";
   }
   finished = true;
 }
@@ -124,10 +173,9 @@ void WebClientTimer::OnFileCompleted(const Platform::DownloadCompletedEventArgs&
   } else if (e.Error) {
     error = *e.Error;
   } else {
+    // One rename replaces the destination: it is never missing meanwhile.
     std::error_code ec;
-    namespace fs = std::filesystem;
-    if (fs::exists(*_filePath, ec)) fs::remove(*_filePath, ec);
-    if (!ec) fs::rename(*_tempFilePath, *_filePath, ec);
+    std::filesystem::rename(*_tempFilePath, *_filePath, ec);
     if (ec) error = ec.message();
   }
   finished = true;

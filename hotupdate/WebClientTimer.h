@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Routine.h"
 #include "platform/net/HttpRequest.h"
@@ -56,6 +57,10 @@ class WebClientTimer : public Platform::CustomYieldInstruction,
   float timeWaiting = 0;
   float timeout;
 };
+
+// A body as UTF-8 text: each malformed sequence becomes U+FFFD. None for an
+// empty body, which holds no text at all.
+std::optional<std::string> DecodeUtf8(std::string_view bytes);
 
 // Local time as 100-nanosecond ticks since 0001-01-01 (the temporary name's
 // suffix).

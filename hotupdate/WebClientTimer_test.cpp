@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hotupdate/HotupdateTestSupport.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/World.h"
@@ -37,7 +38,8 @@ struct TimerTest : ::testing::Test {
       co_await w;
       d = true;
     }(w, done));
-    for (int i = 0; i < 2000 && !done; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < limit) {
       if (eachFrame) eachFrame();
       player.Step(dt);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -102,6 +104,7 @@ TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
   EXPECT_NE(t->tempFilePath(), other->tempFilePath());
   EXPECT_EQ(t->tempFilePath()->rfind(target + ".tmp.", 0), 0u);
   bool sawOld = false;
+  SorvaHotTest::FolderWatch watch(dir.string());
   Wait(t, 0.01, [&] {
     if (*Platform::FileUtil::ReadAll(target) == "old") sawOld = true;
   });
@@ -109,6 +112,10 @@ TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
   EXPECT_EQ(t->process, 1);
   EXPECT_EQ(*Platform::FileUtil::ReadAll(target), Testkit::LoopbackServer::GeneratedBody(100000));
   EXPECT_FALSE(fs::exists(*t->tempFilePath()));
+  // Replaced by one rename over it, never deleted first.
+  const uint32_t events = watch.EventsFor("data.bin");
+  EXPECT_TRUE(events & IN_MOVED_TO);
+  EXPECT_FALSE(events & (IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE)) << std::hex << events;
 
   server.Route("/gone", {.status = 404});
   auto missing = WebClientTimer::Create(server.Url("/gone"), target, 10);
@@ -116,6 +123,52 @@ TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
   EXPECT_EQ(missing->process, 0);
   EXPECT_TRUE(missing->error);
   EXPECT_EQ(*Platform::FileUtil::ReadAll(target), Testkit::LoopbackServer::GeneratedBody(100000));
+}
+
+// Memory mode decodes the body as UTF-8, each malformed sequence becoming one
+// U+FFFD per maximal subpart (as Python's "replace" does); a body with no
+// bytes at all is "Nothing downloaded".
+TEST_F(TimerTest, MemoryModeDecodesUtf8AndAnEmptyBodyIsNothingDownloaded) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string body, text;
+  } cases[] = {
+      {"plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a\x80z", "a" + r + "z"},
+      {"cut \xE2\x82", "cut " + r},               // a truncated sequence is one
+      {"\xF0\x80\x80", r + r + r},              // no valid prefix: one each
+      {"\xED\xA0\x80", r + r + r},              // an encoded surrogate
+      {"\xC0\xAF", r + r},                      // overlong
+      {"\xF4\x90\x80\x80", r + r + r + r},    // past U+10FFFF
+      {"\xFF\xFEx", r + r + "x"},
+  };
+  for (const auto& c : cases) {
+    server.Route("/t", {.body = c.body, .contentType = "text/plain"});
+    auto t = WebClientTimer::Create(server.Url("/t"), std::nullopt, 10);
+    Wait(t);
+    EXPECT_EQ(t->process, 1);
+    EXPECT_EQ(t->DownloadString().value_or("<none>"), c.text);
+  }
+  // The same reading as Python's decoder on random bytes.
+  if (SorvaHotTest::HaveTool("python3")) {
+    SorvaHotTest::TempDir tmp;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      auto bytes = SorvaHotTest::Random(4000, seed);
+      for (size_t i = 0; i < bytes.size(); i += 3) bytes[i] = static_cast<uint8_t>(0x41 + i % 26);
+      SorvaHotTest::WriteFile(tmp / "in", bytes);
+      std::string expected;
+      ASSERT_EQ(SorvaHotTest::RunTool("python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
+                                      ".decode('utf-8','replace').encode('utf-8'))\" " + tmp / "in", &expected), 0);
+      EXPECT_EQ(SorvaHot::Network::DecodeUtf8(std::string(bytes.begin(), bytes.end())).value_or(""), expected);
+    }
+  }
+  server.Route("/empty", {.body = "", .contentType = "text/plain"});
+  auto empty = WebClientTimer::Create(server.Url("/empty"), std::nullopt, 10);
+  Wait(empty);
+  EXPECT_EQ(empty->process, 0);
+  EXPECT_EQ(empty->error.value_or(""), "Nothing downloaded");
+  EXPECT_FALSE(empty->DownloadString());
+  EXPECT_FALSE(empty->DownloadString2());
 }
 
 TEST(LocalTicks, AgreesWithTheUnixClock) {
