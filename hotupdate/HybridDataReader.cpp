@@ -12,6 +12,8 @@
 
 namespace SorvaHybrid {
 namespace {
+// A capped transfer slower than this over a whole timeout has stalled.
+constexpr int64_t kStallBytesPerSecond = 1024;
 // Below this, hashing inline costs less than a frame.
 constexpr size_t kInlineHashBytes = 1 << 20;
 
@@ -168,9 +170,10 @@ float HybridWebDataReaderLimitSpeed::ExtraWait(int64_t received, int maxBytesPer
 
 Platform::Routine HybridWebDataReaderLimitSpeed::DoLoadFile() {
   auto request = Platform::HttpRequest::Get(PathToFile());
-  // A stalled transfer is bounded by a request timeout, and the client caps
-  // the rate itself, so a burst between two polls cannot exceed the cap.
-  request.SetTimeout(RequestTimeoutSeconds(Timeout()));
+  // The client caps the rate itself, so a burst between two polls cannot
+  // exceed the cap. A capped transfer may rightly outlast the timeout (4 MiB/s
+  // for 30 s is 120 MiB), so the timeout bounds stalls, not the whole body.
+  request.SetStallLimit(kStallBytesPerSecond, RequestTimeoutSeconds(Timeout()));
   if (_maxBytesPerSecond > 0) request.SetMaxRecvSpeed(_maxBytesPerSecond);
   _lastDownloadedBytes = 0;
   request.Send();

@@ -78,7 +78,9 @@ class HybridLocalDataReader : public HybridDataReader {
 };
 
 // A GET whose average rate is held at MaxBytesPerSecond: the client caps the
-// transfer rate and the poll stretches each 0.2 s period that ran over.
+// transfer rate and the poll stretches each 0.2 s period that ran over. The
+// timeout bounds stalls (under 1 KiB/s for Timeout + 0.5 s, or no connection
+// by then), not the whole transfer, so any body size can finish at the cap.
 class HybridWebDataReaderLimitSpeed : public HybridDataReader {
  public:
   HybridWebDataReaderLimitSpeed(std::string pathToFile, std::string dataMD5, int retryCount, float timeout,

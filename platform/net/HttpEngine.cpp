@@ -270,6 +270,11 @@ class Engine {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
     if (t->timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, t->timeoutSeconds);
     if (t->maxRecvSpeed > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(t->maxRecvSpeed));
+    if (t->stallSeconds > 0) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t->stallBytesPerSecond));
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->stallSeconds);
+      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->stallSeconds);
+    }
     if (t->maxBodySize > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodySize));
     if (t->post) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);

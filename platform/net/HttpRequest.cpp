@@ -66,6 +66,13 @@ void HttpRequest::SetMaxRecvSpeed(int64_t bytesPerSecond) {
   if (!_impl->sent) _impl->transfer->maxRecvSpeed = bytesPerSecond > 0 ? bytesPerSecond : 0;
 }
 
+void HttpRequest::SetStallLimit(int64_t bytesPerSecond, int seconds) {
+  if (_impl->sent) return;
+  const bool on = bytesPerSecond > 0 && seconds > 0;
+  _impl->transfer->stallBytesPerSecond = on ? bytesPerSecond : 0;
+  _impl->transfer->stallSeconds = on ? seconds : 0;
+}
+
 void HttpRequest::OnCompleted(std::function<void(const HttpRequest&)> callback) {
   if (!_impl->sent) _impl->onCompleted = std::move(callback);
 }

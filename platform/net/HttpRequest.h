@@ -29,6 +29,10 @@ class HttpRequest {
   bool SetRequestHeader(const std::string& name, const std::string& value);
   void SetTimeout(int seconds);                  // whole seconds for the whole request; 0 = none
   void SetMaxRecvSpeed(int64_t bytesPerSecond);  // 0 = no cap
+  // Ends a stalled request: fewer than `bytesPerSecond` bytes a second for
+  // `seconds` seconds on end, or a connection not made within `seconds`.
+  // Unlike SetTimeout it leaves a slow but moving transfer alone. 0 = none.
+  void SetStallLimit(int64_t bytesPerSecond, int seconds);
   void SetMaxBodySize(uint64_t bytes);           // larger bodies end in DataProcessingError; 0 = no cap
   // Before Send: called once on a pool thread when the request is done (any
   // outcome, aborts included), with a handle to it; not called when Send

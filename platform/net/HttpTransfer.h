@@ -27,6 +27,8 @@ struct Transfer {
   std::vector<std::pair<std::string, std::string>> headers;
   long timeoutSeconds = 0;  // 0: none
   int64_t maxRecvSpeed = 0;  // bytes per second, 0: no cap
+  int64_t stallBytesPerSecond = 0;  // with stallSeconds: the low-speed limit, 0: none
+  long stallSeconds = 0;
   uint64_t maxBodySize = 0;  // 0: no cap
   std::string filePath;      // non-empty: the body goes into this file, not memory
   bool allowFile = false;    // file:// accepted (request client only)
