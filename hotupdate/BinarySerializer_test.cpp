@@ -249,6 +249,39 @@ TEST(BinarySerializer, HostileStreamsGiveNone) {
   EXPECT_FALSE(BinarySerializer::ConvertFromBytes<HybridManifest>(deep.Done()));
 }
 
+// Shared references are legal, but each copies again when mapped: three
+// members on one collection whose three members are one array that holds one
+// text 4000 times is 21 KB of stream and 36 MB of record. What the mapping
+// builds is bounded by the stream's length. A record of distinct texts as
+// large as that blown-up one maps.
+TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
+  auto names = [](char c) {
+    std::vector<std::optional<std::string>> v;
+    for (int i = 0; i < 4000; ++i) v.push_back(std::string(996, c) + std::to_string(1000 + i));
+    return Texts(std::move(v));
+  };
+  const CL large("a", "b", FileCollection(names('a'), names('b'), names('c')),
+                 FileCollection(names('d'), names('e'), names('f')), FileCollection(names('g'), names('h'), names('i')));
+  auto bytes = BinarySerializer::ConvertToBytes(large);
+  ASSERT_TRUE(bytes);
+  auto back = BinarySerializer::ConvertFromBytes<CL>(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, large);
+
+  const std::string text(1000, 'x');
+  const Texts many(std::vector<std::optional<std::string>>(4000, text));
+  // The same record with the collection and its array each written once.
+  ChangeList::Nrbf::WriteGraph g;
+  const size_t root = ChangeList::NrbfRecord<CL>::ToGraph(CL("a", "b", FileCollection(many, {}, {}), {}, {}), g);
+  const size_t collection = g.nodes[root].values[2].node;
+  const auto array = g.nodes[collection].values[0];
+  for (auto& v : g.nodes[collection].values) v = array;
+  for (size_t i = 3; i < 5; ++i) g.nodes[root].values[i] = g.nodes[root].values[2];
+  const auto hostile = ChangeList::Nrbf::Write(g);
+  EXPECT_LT(hostile.size(), 30000u);
+  EXPECT_FALSE(BinarySerializer::ConvertFromBytes<CL>(hostile));
+}
+
 TEST(BinarySerializer, FilesAndStreams) {
   TempDir dir;
   HybridManifest m(1, H1, 2, H2, 3, Items{I(0, 1)}, Items{});

@@ -502,25 +502,51 @@ class Parser {
 
 std::vector<uint8_t> Write(const WriteGraph& graph) { return Writer(graph).Run(); }
 
+namespace {
+// A stream's records, each built once, cost at most a few times the stream's
+// length; the factor leaves room for a few shared references.
+constexpr uint64_t kMappingBudgetPerByte = 64;
+constexpr uint64_t kMappingBudgetBase = 1u << 16;
+}  // namespace
+
 std::optional<ReadGraph> Read(std::span<const uint8_t> bytes, size_t* consumed) {
   ReadGraph g;
   if (!Parser(bytes).Run(g, consumed)) return std::nullopt;
+  g.mappingBudget = kMappingBudgetPerByte * (consumed ? *consumed : bytes.size()) + kMappingBudgetBase;
   return g;
 }
 
+namespace {
+// Bytes a mapped entry costs beyond its texts: about what a record keeps per
+// object, element or text.
+constexpr uint64_t kEntryCost = 32;
+
+// The entry when the budget still covers `cost` of building from it.
+template <class T>
+const T* Charged(const ReadGraph& g, int32_t id, auto cost) {
+  auto it = g.entries.find(id);
+  const T* e = it == g.entries.end() ? nullptr : std::get_if<T>(&it->second);
+  if (!e) return nullptr;
+  const uint64_t c = cost(*e);
+  if (c > g.mappingBudget) {
+    g.mappingBudget = 0;
+    return nullptr;
+  }
+  g.mappingBudget -= c;
+  return e;
+}
+}  // namespace
+
 const RObject* ReadGraph::Object(int32_t id) const {
-  auto it = entries.find(id);
-  return it == entries.end() ? nullptr : std::get_if<RObject>(&it->second);
+  return Charged<RObject>(*this, id, [](const RObject& o) { return kEntryCost * (1 + o.values.size()); });
 }
 
 const RArray* ReadGraph::Array(int32_t id) const {
-  auto it = entries.find(id);
-  return it == entries.end() ? nullptr : std::get_if<RArray>(&it->second);
+  return Charged<RArray>(*this, id, [](const RArray& a) { return kEntryCost * (1 + a.elements.size()); });
 }
 
 const std::string* ReadGraph::Text(int32_t id) const {
-  auto it = entries.find(id);
-  return it == entries.end() ? nullptr : std::get_if<std::string>(&it->second);
+  return Charged<std::string>(*this, id, [](const std::string& s) { return kEntryCost + s.size(); });
 }
 
 std::optional<std::string> ReadGraph::LibraryName(int32_t libraryId) const {

@@ -98,9 +98,15 @@ struct ReadGraph {
   std::unordered_map<int32_t, std::string> libraries;
   std::vector<RClass> classes;
 
+  // Entries by id. What mapping into records builds from them is charged
+  // against a budget proportional to the stream's length (references are
+  // legal, so one text shared a million times would otherwise be copied a
+  // million times): past it every lookup answers none and the mapping fails.
+  // A graph is mapped by one thread at a time.
   const RObject* Object(int32_t id) const;
   const RArray* Array(int32_t id) const;
   const std::string* Text(int32_t id) const;
+  mutable uint64_t mappingBudget = 0;
   const RClass& ClassOf(const RObject& o) const { return classes[o.cls]; }
   // The library's simple name (before the first comma), or none.
   std::optional<std::string> LibraryName(int32_t libraryId) const;
