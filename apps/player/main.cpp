@@ -1,16 +1,49 @@
-// The host player. Until the start-up sequence is in place it boots an empty
-// start scene, runs a few frames on the real clock and says so.
-#include <cstdio>
+// The host player: one launch of the game's start-up, from the start scene
+// to the initial scene, shown in the terminal. See PlayerApp.h.
+#include <csignal>
 
-#include "platform/engine/Player.h"
-#include "platform/engine/SceneManager.h"
+#include <CLI/CLI.hpp>
 
-int main() {
-  Platform::Player player(std::make_unique<Platform::RealClock>());
-  Platform::SceneManager::SetBuildList({{"Start", R"({"name":"Start","objects":[]})"}});
-  auto op = Platform::SceneManager::LoadSceneAsync(0);
-  int frames = 0;
-  player.Run([&] { return op->isDone() && ++frames > 3; });
-  std::printf("sorva player: start scene loaded; the start-up sequence is not built yet.\n");
-  return 0;
+#include "apps/player/PlayerApp.h"
+
+namespace {
+void OnStopSignal(int) { SorvaPlayer::PlayerApp::RequestStop(); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  SorvaPlayer::PlayerOptions o;
+  o.resourcesDir = SORVA_SAMPLE_DIR "/resources";
+  o.packageDir = SORVA_SAMPLE_DIR "/package";
+  o.cdnDir = SORVA_SAMPLE_DIR "/cdn";
+  CLI::App app{
+      "sorva_player - runs one launch of the game's start-up: network, SSO probe and query, the local\n"
+      "data (seeded from the package), the update by patch or full download, code loading and the switch\n"
+      "to the initial scene. On a terminal the start screen is redrawn in place (press the number of a\n"
+      "button, q to quit); otherwise each change is one line. Exits 0 once the initial scene's entry\n"
+      "component has started."};
+  app.add_flag("--auto", o.autoAnswer, "answer every box with TryAgain after a short pause (scripted runs)");
+  app.add_option("--auto-delay", o.autoDelay, "seconds a box stays before --auto answers it")->capture_default_str();
+  app.add_option("--auto-tries", o.autoTries, "TryAgain answers before --auto gives up")->capture_default_str();
+  app.add_option("--config", o.configFile,
+                 "a build configuration record (RuntimeData JSON); its \"_serverSSOUrls\" name the SSO servers.\n"
+                 "Without SSO servers the player serves the sample build itself on a free loopback port");
+  app.add_option("--data", o.dataDir, "persistent data folder (default: " + SorvaPlayer::DefaultDataDir() + ")");
+  app.add_option("--package", o.packageDir, "package folder with __svxm, __svxh, hybrid_initial.svxbundle")
+      ->capture_default_str();
+  app.add_option("--resources", o.resourcesDir, "built-in resources: texts, templates, RuntimeData, StartScene")
+      ->capture_default_str();
+  app.add_option("--cdn", o.cdnDir, "content-delivery tree the embedded server serves")->capture_default_str();
+  app.add_option("--server-log", o.serverLog, "append the embedded server's request log to this file");
+  app.add_option("--fps", o.fps, "frames per second")->capture_default_str()->check(CLI::Range(1.0, 240.0));
+  app.add_option("--timeout", o.timeout, "give up after this many seconds (0: never)")->capture_default_str();
+  app.add_flag("--plain", o.plain, "one plain line per change, also on a terminal");
+  app.footer("Ctrl-C stops after the current frame; data files are only ever replaced whole.");
+  CLI11_PARSE(app, argc, argv);
+
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  return SorvaPlayer::PlayerApp(o).Run();
 }
