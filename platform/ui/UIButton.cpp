@@ -4,6 +4,7 @@
 
 #include "platform/engine/Console.h"
 #include "platform/ui/UIFields.h"
+#include "platform/ui/UIToggle.h"
 
 namespace Platform {
 namespace {
@@ -54,42 +55,37 @@ void UIButton::Deserialize(const nlohmann::json& f, TemplateContext& ctx) {
   UIFields::ReadColor(f, "hover", hover);
   UIFields::ReadColor(f, "pressed", pressed);
   UIFields::ReadColor(f, "disabledColor", disabledColor);
-  if (auto it = f.find("onClick"); it != f.end()) {
-    onClick.clear();
-    for (const auto& d : *it) {
-      UIEventDelegate del;
-      UIFields::ReadRef(d, "target", del.target, ctx);
-      UIFields::Read(d, "method", del.methodName);
-      onClick.push_back(std::move(del));
-    }
+  UIFields::ReadDelegates(f, "onClick", onClick, ctx);
+}
+
+namespace detail {
+void ExecuteReporting(const UIEventDelegate& d, GameObject* sender, const char* what) {
+  try {
+    d.Execute(sender);
+  } catch (const std::exception& e) {
+    Console::Error(std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    Console::Error(std::string(what) + " failed");
   }
 }
+}  // namespace detail
 
 bool UIEvents::Click(GameObject* obj) {
   if (!obj || obj->IsDestroying() || !obj->activeInHierarchy()) return false;
   auto* collider = obj->GetComponent<UIBoxCollider>();
   if (!collider || !collider->enabled()) return false;
-  Handle<GameObject> sender(obj);
-  std::vector<Handle<UIButton>> buttons;  // handlers may add or destroy components
-  for (const auto& c : obj->components())
-    if (auto* b = dynamic_cast<UIButton*>(c.get()); b && !b->IsDestroying()) buttons.emplace_back(b);
-  for (const Handle<UIButton>& hb : buttons) {
-    UIButton* b = hb.Get();
-    if (!b || !b->enabled() || !b->isEnabled) continue;
-    const auto handlers = b->onClick;  // a handler may change the list
-    for (const auto& d : handlers) {
-      if (!hb || !sender) break;
-      UIButton* previous = std::exchange(UIButton::current, hb.Get());
-      try {
-        d.Execute(sender.Get());
-      } catch (const std::exception& e) {
-        Console::Error(std::string("click handler failed: ") + e.what());
-      } catch (...) {
-        Console::Error("click handler failed");
-      }
-      UIButton::current = previous;
-    }
+  // Handles: handlers may add or destroy components.
+  std::vector<Handle<UIToggle>> toggles;
+  std::vector<Handle<UIButton>> buttons;
+  for (const auto& c : obj->components()) {
+    if (c->IsDestroying()) continue;
+    if (auto* t = dynamic_cast<UIToggle*>(c.get())) toggles.emplace_back(t);
+    if (auto* b = dynamic_cast<UIButton*>(c.get())) buttons.emplace_back(b);
   }
+  for (const auto& t : toggles)
+    if (t && t->enabled()) t->Click();
+  for (const auto& b : buttons)
+    if (b && b->enabled() && b->isEnabled) RunHandlers(UIButton::current, b.Get(), b->onClick, "click handler");
   return true;
 }
 

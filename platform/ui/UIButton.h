@@ -6,6 +6,7 @@
 // does: only to an active object whose box collider is enabled.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -40,6 +41,27 @@ struct UIEventDelegate {
   bool Execute(GameObject* sender) const;
 };
 
+namespace detail {
+// Executes one handler; a failure is written to the console as "<what>
+// failed" and goes no further.
+void ExecuteReporting(const UIEventDelegate& d, GameObject* sender, const char* what);
+}  // namespace detail
+
+// Runs handlers in order, with `current` naming the sender meanwhile. Works
+// on a copy, since a handler may change the list; stops once the sender is
+// destroyed.
+template <class T>
+void RunHandlers(T*& current, T* sender, const std::vector<UIEventDelegate>& handlers, const char* what) {
+  Handle<T> self(sender);
+  const auto copy = handlers;
+  for (const auto& d : copy) {
+    if (!self || sender->IsDestroying()) break;
+    T* previous = std::exchange(current, sender);
+    detail::ExecuteReporting(d, sender->gameObject(), what);
+    current = previous;
+  }
+}
+
 class UIButton : public MonoBehaviour {
  public:
   SORVA_COMPONENT(UIButton)
@@ -63,7 +85,8 @@ class UIButton : public MonoBehaviour {
 class UIEvents {
  public:
   // Clicks the object: when it is active in the hierarchy and carries an
-  // enabled box collider, every enabled button on it runs its handlers.
+  // enabled box collider, its enabled toggles flip and every enabled button
+  // on it runs its handlers.
   // A handler that fails is reported on the console; the click still counts.
   // True when the click was delivered.
   static bool Click(GameObject* obj);

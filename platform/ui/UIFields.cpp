@@ -6,6 +6,19 @@
 
 namespace Platform::UIFields {
 
+void ReadDelegates(const nlohmann::json& fields, const char* key, std::vector<UIEventDelegate>& out,
+                   const TemplateContext& ctx) {
+  auto it = fields.find(key);
+  if (it == fields.end()) return;
+  out.clear();
+  for (const auto& d : *it) {
+    UIEventDelegate del;
+    ReadRef(d, "target", del.target, ctx);
+    Read(d, "method", del.methodName);
+    out.push_back(std::move(del));
+  }
+}
+
 void ReadColor(const nlohmann::json& fields, const char* key, glm::vec4& out) {
   auto it = fields.find(key);
   if (it == fields.end()) return;

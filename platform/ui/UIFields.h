@@ -3,11 +3,13 @@
 // default; a value of the wrong type throws, and the template loader turns
 // that into a load error.
 #include <string>
+#include <vector>
 
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Template.h"
+#include "platform/ui/UIButton.h"
 
 namespace Platform::UIFields {
 
@@ -23,6 +25,9 @@ template <class T>
 void ReadRef(const nlohmann::json& fields, const char* key, Handle<T>& out, const TemplateContext& ctx) {
   if (auto it = fields.find(key); it != fields.end()) out = ctx.ResolveHandle<T>(*it);
 }
+// [{"target": {"$ref": id}, "method": name}, ...]
+void ReadDelegates(const nlohmann::json& fields, const char* key, std::vector<UIEventDelegate>& out,
+                   const TemplateContext& ctx);
 // "rrggbb", "rrggbbaa" or [r, g, b, a] with components 0..1.
 void ReadColor(const nlohmann::json& fields, const char* key, glm::vec4& out);
 

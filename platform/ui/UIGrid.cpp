@@ -8,19 +8,9 @@
 
 namespace Platform {
 
-std::vector<GameObject*> UIGrid::GetChildList() const {
-  std::vector<GameObject*> list;
-  for (const auto& ch : gameObject()->children())
-    if (!ch->IsDestroying() && (!hideInactive || ch->activeSelf())) list.push_back(ch.get());
-  if (sorting == Sorting::Alphabetic)
-    std::stable_sort(list.begin(), list.end(), [](GameObject* a, GameObject* b) { return a->name() < b->name(); });
-  return list;
-}
-
-void UIGrid::Reposition() {
-  repositionNow = false;
+void UIGrid::Layout(const std::vector<GameObject*>& children) {
   int x = 0, y = 0;
-  for (GameObject* ch : GetChildList()) {
+  for (GameObject* ch : children) {
     auto& t = UITransformOf(ch);
     const float z = t.localPosition.z;
     t.localPosition = arrangement == Arrangement::Horizontal
@@ -31,16 +21,14 @@ void UIGrid::Reposition() {
       ++y;
     }
   }
-  if (onReposition) onReposition();
 }
 
-void UIGrid::Deserialize(const nlohmann::json& f, TemplateContext&) {
+void UIGrid::Deserialize(const nlohmann::json& f, TemplateContext& ctx) {
+  UILayoutGroup::Deserialize(f, ctx);
   UIFields::ReadEnum(f, "arrangement", arrangement);
-  UIFields::ReadEnum(f, "sorting", sorting);
   UIFields::Read(f, "cellWidth", cellWidth);
   UIFields::Read(f, "cellHeight", cellHeight);
   UIFields::Read(f, "maxPerLine", maxPerLine);
-  UIFields::Read(f, "hideInactive", hideInactive);
 }
 
 void UIProgressBar::SetValue(float v) {

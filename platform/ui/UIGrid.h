@@ -1,39 +1,26 @@
 #pragma once
-// Layout containers. A grid places its children in cells of a fixed size,
-// in rows (horizontal) or columns (vertical) of at most maxPerLine (0: one
-// line). Reposition runs on Start, when repositionNow is set, and on demand.
+// A grid places its children in cells of a fixed size, in rows
+// (horizontal) or columns (vertical) of at most maxPerLine (0: one line).
 #include <functional>
 #include <vector>
 
-#include "platform/engine/Object.h"
+#include "platform/ui/UILayoutGroup.h"
 
 namespace Platform {
 
-class UIGrid : public MonoBehaviour {
+class UIGrid : public UILayoutGroup {
  public:
   SORVA_COMPONENT(UIGrid)
   enum class Arrangement { Horizontal, Vertical };
-  enum class Sorting { None, Alphabetic };
 
   Arrangement arrangement = Arrangement::Horizontal;
-  Sorting sorting = Sorting::None;
   float cellWidth = 200;
   float cellHeight = 200;
   int maxPerLine = 0;
-  bool hideInactive = true;
-  bool repositionNow = false;
-  std::function<void()> onReposition;
-
-  // The children that take part in the layout, in layout order.
-  std::vector<GameObject*> GetChildList() const;
-  void Reposition();
   void Deserialize(const nlohmann::json& fields, TemplateContext& ctx) override;
 
  protected:
-  void Start() override { Reposition(); }
-  void Update() override {
-    if (repositionNow) Reposition();
-  }
+  void Layout(const std::vector<GameObject*>& children) override;
 };
 
 // A progress bar: value from 0 to 1.

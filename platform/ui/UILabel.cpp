@@ -137,15 +137,33 @@ float UILabel::MeasureLine(std::string_view line) const {
   return w;
 }
 
+float UILabel::LineHeight() const {
+  const auto font = UIFont::Default();
+  const float size = static_cast<float>(fontSize);
+  return (font ? font->LineHeight(size) : size * 1.2f) + spacingY;
+}
+
+glm::vec2 UILabel::Size() {
+  if (overflowMethod == UIOverflow::ClampContent) return {width, height};
+  const auto all = lines();
+  const float h = static_cast<float>(all.size()) * LineHeight();
+  if (overflowMethod == UIOverflow::ResizeHeight) return {width, h};
+  float w = 0;
+  for (const auto& l : all) w = std::max(w, MeasureLine(l));
+  return {w, h};
+}
+
 void UILabel::Fill(UIGeometry& g) {
   g.Clear();
   const auto font = UIFont::Default();
   const float size = static_cast<float>(fontSize);
-  const float lineHeight = (font ? font->LineHeight(size) : size * 1.2f) + spacingY;
+  const float lineHeight = LineHeight();
   const float ascent = font ? font->Ascent(size) : size * 0.8f;
+  const glm::vec2 box = Size();  // the rectangle the text is laid out in
+  const float boxWidth = box.x, boxHeight = box.y;
   const int column = PivotColumn(pivot);
-  const float left = -0.5f * static_cast<float>(column) * width;
-  const float top = 0.5f * static_cast<float>(PivotRow(pivot)) * height;
+  const float left = -0.5f * static_cast<float>(column) * boxWidth;
+  const float top = 0.5f * static_cast<float>(PivotRow(pivot)) * boxHeight;
   UIAlignment align = alignment;
   if (align == UIAlignment::Automatic)
     align = column == 0 ? UIAlignment::Left : column == 1 ? UIAlignment::Center : UIAlignment::Right;
@@ -155,12 +173,12 @@ void UILabel::Fill(UIGeometry& g) {
     const std::string& line = all[li];
     const float lw = MeasureLine(line);
     float pen = left;
-    if (align == UIAlignment::Center) pen = left + (width - lw) * 0.5f;
-    if (align == UIAlignment::Right) pen = left + width - lw;
+    if (align == UIAlignment::Center) pen = left + (boxWidth - lw) * 0.5f;
+    if (align == UIAlignment::Right) pen = left + boxWidth - lw;
     float gap = 0;  // justified lines (all but the last) spread the rest over the gaps
-    if (align == UIAlignment::Justified && li + 1 < all.size() && lw < width) {
+    if (align == UIAlignment::Justified && li + 1 < all.size() && lw < boxWidth) {
       const std::size_t glyphs = Utf8::Count(UIMarkup::Strip(line));
-      if (glyphs > 1) gap = (width - lw) / static_cast<float>(glyphs - 1);
+      if (glyphs > 1) gap = (boxWidth - lw) / static_cast<float>(glyphs - 1);
     }
     const float baseline = top - ascent - static_cast<float>(li) * lineHeight;
     std::vector<glm::vec4> colours{color};
@@ -177,10 +195,10 @@ void UILabel::Fill(UIGeometry& g) {
         continue;
       }
       const char32_t cp = Utf8::Next(line, i);
-      const UIFont::Box box = font ? font->GlyphBox(cp, size) : UIFont::Box{0, 0, size * 0.5f, size * 0.7f};
-      if (box.x1 > box.x0 && cp != U' ') {
-        const float x0 = pen + box.x0, x1 = pen + box.x1;
-        const float y0 = baseline + box.y0, y1 = baseline + box.y1;
+      const UIFont::Box gb = font ? font->GlyphBox(cp, size) : UIFont::Box{0, 0, size * 0.5f, size * 0.7f};
+      if (gb.x1 > gb.x0 && cp != U' ') {
+        const float x0 = pen + gb.x0, x1 = pen + gb.x1;
+        const float y0 = baseline + gb.y0, y1 = baseline + gb.y1;
         g.verts.insert(g.verts.end(), {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}});
         g.cols.insert(g.cols.end(), 4, colours.back());
       }

@@ -73,6 +73,11 @@ class UILabel : public UIWidget {
   static void SetRightToLeft(bool on);
   static bool RightToLeft();
 
+  // Grows with its text when the overflow mode lets it: in height
+  // (ResizeHeight) or in both directions (ResizeFreely).
+  glm::vec2 Size() override;
+  float LineHeight() const;
+
   // Fills `geometry` with this label's quads (cleared first).
   void Fill(UIGeometry& geometry);
   // Width of one line of processed text (markup takes none).

@@ -16,6 +16,14 @@ UIPanel* UIWidget::panel() const {
   return nullptr;
 }
 
+UIWidget::Rect UIWidget::LocalRect() {
+  const glm::vec2 size = Size();
+  const float column = static_cast<float>(static_cast<int>(pivot) % 3) * 0.5f;
+  const float row = static_cast<float>(static_cast<int>(pivot) / 3) * 0.5f;
+  const float left = -column * size.x, top = row * size.y;
+  return {left, top - size.y, left + size.x, top};
+}
+
 void UIWidget::Deserialize(const nlohmann::json& f, TemplateContext&) {
   UIFields::ReadColor(f, "color", color);
   UIFields::ReadEnum(f, "pivot", pivot);

@@ -2,6 +2,7 @@
 // Widgets: the visible pieces of a UI tree (labels, sprites, progress bars).
 // Each belongs to the nearest panel on its object or above it, which orders
 // drawing by depth.
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "platform/engine/Object.h"
@@ -29,6 +30,13 @@ class UIWidget : public MonoBehaviour {
 
   // The panel this widget draws in, or nullptr.
   UIPanel* panel() const;
+  // The size it covers: width and height, unless the widget sizes itself.
+  virtual glm::vec2 Size() { return {width, height}; }
+  // Its rectangle around its own origin (placed by the pivot), y up.
+  struct Rect {
+    float left, bottom, right, top;
+  };
+  Rect LocalRect();
   void Deserialize(const nlohmann::json& fields, TemplateContext& ctx) override;
 
  protected:
