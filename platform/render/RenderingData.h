@@ -8,7 +8,11 @@
 
 namespace Platform {
 
+class ScriptableRenderer;
+
 struct CameraData {
+  // The renderer drawing this camera (valid while it renders).
+  ScriptableRenderer* renderer = nullptr;
   Handle<Camera> camera;
   // The base camera whose colour target this camera draws into (itself for
   // a base camera).

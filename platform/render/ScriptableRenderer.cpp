@@ -64,6 +64,7 @@ void ScriptableRenderer::SortPasses() {
 void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, RenderingData& data) {
   auto base = data.cameraData.baseCamera ? data.cameraData.baseCamera : data.cameraData.camera;
   colorTarget_ = RenderTargetIdentifier::CameraTarget(base.id());
+  data.cameraData.renderer = this;
   active_.clear();
   for (auto& f : features_) f->AddRenderPasses(*this, data);
   active_.push_back(opaque_.get());

@@ -1,0 +1,9 @@
+#include "effects/ActiveCommonRender_GrabScreen.h"
+
+#include "effects/Common_RenderFeature.h"
+
+void ActiveCommonRender_GrabScreen::Register(Platform::Handle<Platform::Camera> camera) {
+  Common_RenderFeature::AddCamera_GrabScreen(camera, grabPassEvent, isRenderObject ? &renderSetting : nullptr);
+}
+
+void ActiveCommonRender_GrabScreen::Unregister(Platform::Handle<Platform::Camera> camera) { Common_RenderFeature::RemoveCamera_GrabScreen(camera); }

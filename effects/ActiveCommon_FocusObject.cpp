@@ -1,0 +1,43 @@
+#include "effects/ActiveCommon_FocusObject.h"
+
+#include "effects/ReducedSizeBlur.h"
+#include "platform/engine/Console.h"
+
+namespace {
+void SetObjectLayer(Platform::GameObject* go, int layer) {
+  go->SetLayer(layer);
+  for (auto& child : go->children()) SetObjectLayer(child.get(), layer);
+}
+}  // namespace
+
+void ActiveCommon_FocusObject::RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data,
+                                            ScreenEffect_RenderPass& pass) {
+  ReducedSizeBlur::Record(cmd, data, pass, blurMat, blurRadius, downSample, iteration);
+}
+
+void ActiveCommon_FocusObject::OnAddCamera() {
+  auto* go = focusGo.Get();
+  auto* cam = focusCam.Get();
+  if (!go || !cam) return;
+  int focusLayer = Platform::LayerMask::NameToLayer("FocusSp");
+  if (focusLayer < 0) {
+    // Without the layer the object cannot be singled out; leave it as it is.
+    Platform::Console::Warning("ActiveCommon_FocusObject: the layer \"FocusSp\" does not exist; nothing is focused");
+    return;
+  }
+  layer = go->layer();
+  layerSaved_ = true;
+  SetObjectLayer(go, focusLayer);
+  cam->SetCullingMask(static_cast<std::int32_t>(1u << (focusLayer & 31)));
+  cam->SetEnabled(true);
+}
+
+void ActiveCommon_FocusObject::OnRemoveCamera() {
+  auto* go = focusGo.Get();
+  if (!go) return;
+  // Only a tree that focus on moved goes back; otherwise layer holds no
+  // layer of this object.
+  if (layerSaved_) SetObjectLayer(go, layer);
+  layerSaved_ = false;
+  if (auto* cam = focusCam.Get()) cam->SetEnabled(false);
+}

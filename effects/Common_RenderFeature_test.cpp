@@ -1,0 +1,293 @@
+#include "effects/Common_RenderFeature.h"
+
+#include <gtest/gtest.h>
+
+#include "effects/ActiveCommonRender_GrabScreen.h"
+#include "effects/ActiveCommonRender_KinoBloom.h"
+#include "effects/ActiveCommonRender_RenderObject.h"
+#include "effects/ActiveCommonRender_RenderObject_ScreenBlur.h"
+#include "effects/ActiveCommonRender_SimpleScreen.h"
+#include "effects/ActiveCommonRender_WaterRefractionMask.h"
+#include "effects/ActiveCommon_BlurScreen.h"
+#include "effects/EffectsTestKit.h"
+#include "effects/ShallowWater.h"
+#include "platform/render/MeshRenderer.h"
+
+using namespace Platform;
+using effects_test::Fixture;
+using V = std::vector<std::string>;
+
+namespace {
+// The tags of the buffers that ran for the camera, in order, without the
+// renderer's own steps.
+V Passes(Fixture& f) {
+  ScriptableRenderContext ctx;
+  f.pipeline.Render(ctx, {f.cam()});
+  V tags;
+  for (auto& r : ctx.record()) {
+    if (r.buffer == "Configure" || r.buffer == "Frame Cleanup" || r.buffer == "Camera Setup" ||
+        r.buffer.rfind("Draw", 0) == 0)
+      continue;
+    if (tags.empty() || tags.back() != r.buffer) tags.push_back(r.buffer);
+  }
+  EXPECT_TRUE(ctx.errors().empty());
+  return tags;
+}
+
+class Probe : public ActiveCommonRender_ScreenEffect {
+ public:
+  SORVA_COMPONENT(Probe)
+  std::string tag = "probe";
+  V* log = nullptr;
+  void RenderAction(CommandBuffer& cmd, RenderingData&, ScreenEffect_RenderPass&) override { cmd.BeginSample(tag); }
+
+ protected:
+  void OnAddCamera() override {
+    if (log) log->push_back(tag + " added");
+  }
+  void OnRemoveCamera() override {
+    if (log) log->push_back(tag + " removed");
+  }
+};
+}  // namespace
+
+namespace {
+void AddWater() {
+  auto* go = GameObject::Create("water");
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->sharedMaterial = effects_test::NewMaterial("water", 1);
+  go->AddComponent<ShallowWater>();
+}
+}  // namespace
+
+TEST(Common_RenderFeature, RegistrySequences) {
+  Fixture f;
+  AddWater();
+  auto cam = f.cam();
+  RenderObjectsSettings settings;
+  settings.passTag = "Mine";
+  settings.Event = 450;
+  Common_RenderFeature::AddCamera_GrabScreen(cam, 300, &settings);
+  EXPECT_EQ(settings.passTag, "GrabRenderPass");  // written on the caller's record
+  EXPECT_EQ(Passes(f), (V{"grab pass", "GrabRenderPass"}));
+
+  // The last registration wins; grab entries are snapshots.
+  Common_RenderFeature::AddCamera_GrabScreen(cam, 600, nullptr);
+  EXPECT_EQ(Passes(f), (V{"grab pass"}));
+
+  auto a = Common_RenderFeature::BuildRenderObjectsPass(settings);
+  Common_RenderFeature::AddCamera_RenderObject(cam, a, true);
+  Common_RenderFeature::AddCamera_RenderObject(cam, a, true);  // one copy kept
+  ASSERT_NE(Common_RenderFeature::RenderObjectsOf(cam), nullptr);
+  EXPECT_EQ(Common_RenderFeature::RenderObjectsOf(cam)->size(), 1u);
+  Common_RenderFeature::AddCamera_RenderObject(cam, a, false);
+  ASSERT_NE(Common_RenderFeature::RenderObjectsOf(cam), nullptr);  // the empty list stays
+  EXPECT_TRUE(Common_RenderFeature::RenderObjectsOf(cam)->empty());
+  Common_RenderFeature::AddCamera_RenderObject(cam, a, false);  // absent: nothing changes
+
+  // Water at its own event, before the grab at 600.
+  Common_RenderFeature::AddCamera_WaterRefractionMask(cam, {});
+  EXPECT_EQ(Passes(f), (V{"RefractionMaskPass", "grab pass"}));
+
+  // A screen-effect entry without an action is skipped.
+  Common_RenderFeature::AddCamera_ScreenEffect(cam, 300, nullptr);
+  EXPECT_EQ(Passes(f), (V{"RefractionMaskPass", "grab pass"}));
+
+  // Removals by camera alone; removing what is absent changes nothing.
+  Common_RenderFeature::RemoveCamera_GrabScreen(cam);
+  Common_RenderFeature::RemoveCamera_GrabScreen(cam);
+  Common_RenderFeature::RemoveCamera_KinoBloom(cam);
+  EXPECT_EQ(Passes(f), (V{"RefractionMaskPass"}));
+  Common_RenderFeature::RemoveCamera_RenderObject(cam);
+  EXPECT_EQ(Common_RenderFeature::RenderObjectsOf(cam), nullptr);
+
+  Common_RenderFeature::Clear();
+  EXPECT_TRUE(Passes(f).empty());
+}
+
+TEST(Common_RenderFeature, EntriesOutliveTheirCameraAndAreKeyedByHandle) {
+  Fixture f;
+  auto* other = GameObject::Create("other")->AddComponent<Camera>();
+  Handle<Camera> otherCam(other);
+  Common_RenderFeature::AddCamera_WaterRefractionMask(otherCam, {});
+  Object::Destroy(other->gameObject());
+  f.player.Step();
+  EXPECT_TRUE(Common_RenderFeature::cam2WaterRefractionMask().Contains(otherCam));
+  // A new camera never takes over a destroyed camera's entry.
+  auto* fresh = GameObject::Create("fresh")->AddComponent<Camera>();
+  EXPECT_FALSE(Common_RenderFeature::cam2WaterRefractionMask().Contains(Handle<Camera>(fresh)));
+  Common_RenderFeature::RemoveCamera_WaterRefractionMask(otherCam);
+  EXPECT_EQ(Common_RenderFeature::cam2WaterRefractionMask().size(), 0u);
+}
+
+TEST(CameraEffectComponents, RegistrationFollowsTheEnabledState) {
+  Fixture f;
+  AddWater();
+  auto* go = f.camera->gameObject();
+  auto* grab = go->AddComponent<ActiveCommonRender_GrabScreen>();
+  auto* bloom = go->AddComponent<ActiveCommonRender_KinoBloom>();
+  auto* water = go->AddComponent<ActiveCommonRender_WaterRefractionMask>();
+  EXPECT_EQ(Passes(f), (V{"RefractionMaskPass", "grab pass", "bloom pass"}));
+
+  // The bloom entry is the component's live setting.
+  bloom->setting->rpEvent = 250;
+  EXPECT_EQ(Passes(f), (V{"bloom pass", "RefractionMaskPass", "grab pass"}));
+  // Grab and water take their values when enabled.
+  grab->grabPassEvent = 100;
+  water->setting.passEvent = 700;
+  EXPECT_EQ(Passes(f), (V{"bloom pass", "RefractionMaskPass", "grab pass"}));
+  grab->SetEnabled(false);
+  grab->SetEnabled(true);
+  water->SetEnabled(false);
+  water->SetEnabled(true);
+  EXPECT_EQ(Passes(f), (V{"grab pass", "bloom pass", "RefractionMaskPass"}));
+
+  // With two components of one kind, disabling either removes the entry.
+  auto* bloom2 = go->AddComponent<ActiveCommonRender_KinoBloom>();
+  bloom2->SetEnabled(false);
+  EXPECT_EQ(Passes(f), (V{"grab pass", "RefractionMaskPass"}));
+  (void)bloom;
+}
+
+TEST(CameraEffectComponents, AComponentWithoutACameraGetsOneAndTheLastScreenEffectWins) {
+  Fixture f;
+  auto* go = GameObject::Create("bare");
+  V log;
+  auto* p1 = go->AddComponent<Probe>();
+  EXPECT_NE(go->GetComponent<Camera>(), nullptr);
+  f.camera = go->GetComponent<Camera>();
+  p1->tag = "one";
+  p1->log = &log;
+  p1->SetEnabled(false);
+  p1->SetEnabled(true);
+  auto* p2 = go->AddComponent<Probe>();
+  p2->tag = "two";
+  p2->log = &log;
+  p2->SetEnabled(false);
+  p2->SetEnabled(true);
+  ScriptableRenderContext ctx;
+  f.pipeline.Render(ctx, {f.cam()});
+  auto lines = ctx.RecordLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Screen Effect: BeginSample two"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Screen Effect: BeginSample one"), lines.end());
+  p1->SetEnabled(false);
+  EXPECT_EQ(log, (V{"one removed", "one added", "two removed", "two added", "one removed"}));
+  EXPECT_TRUE(Passes(f).empty());
+  p1->log = p2->log = nullptr;  // the log goes before the objects do
+}
+
+TEST(CameraEffectComponents, RenderObjectRebuildsItsPassOnEverySetterAlsoWhileDisabled) {
+  Fixture f;
+  LayerMask::SetLayerName(8, "FxA");
+  LayerMask::SetLayerName(9, "FxB");
+  auto* ro = f.camera->gameObject()->AddComponent<ActiveCommonRender_RenderObject>();
+  auto first = ro->pass();
+  ASSERT_TRUE(first);
+  ro->SetEnabled(false);
+  EXPECT_TRUE(Common_RenderFeature::RenderObjectsOf(f.cam())->empty());
+  auto mat = effects_test::NewMaterial("over", 1);
+  ro->SetOverrideMaterial(mat);
+  ro->SetLayMask({"FxA", "nope", "FxB"});
+  ro->SetPassNames({"UniversalForward"});
+  ASSERT_EQ(Common_RenderFeature::RenderObjectsOf(f.cam())->size(), 1u);
+  EXPECT_EQ(Common_RenderFeature::RenderObjectsOf(f.cam())->front(), ro->pass());
+  EXPECT_NE(ro->pass(), first);
+  ScriptableRenderContext ctx;
+  f.pipeline.Render(ctx, {f.cam()});
+  auto lines = ctx.RecordLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "RenderObjectsFeature: DrawRenderers RenderObjectsFeature opaque mask 0x00000300 passes "
+                      "[UniversalForward] override over pass 0"),
+            lines.end())
+      << testing::PrintToString(lines);
+  ro->SetLayMask({"nope"});
+  EXPECT_EQ(ro->pass()->settings().layerMask, 0);
+}
+
+TEST(CameraEffectComponents, ScreenBlurVariantSetsOnlyPropertiesTheShaderHas) {
+  Fixture f;
+  auto* sb = f.camera->gameObject()->AddComponent<ActiveCommonRender_RenderObject_ScreenBlur>();
+  auto both = effects_test::NewMaterial("both", 1, {{"_BlurFactor", ShaderPropertyType::Float}, {"_BlurCenter", ShaderPropertyType::Vector}});
+  auto none = effects_test::NewMaterial("none", 1, {{"_BlurFactor", ShaderPropertyType::Vector}});
+  sb->SetBlurFactor(0.7f);
+  sb->SetBlurCenter({0.5f, 0.25f, 0, 0});
+  sb->SetOverrideMaterial(both);
+  f.player.Step();
+  EXPECT_FLOAT_EQ(both->GetFloat("_BlurFactor"), 0.7f);
+  EXPECT_EQ(both->GetVector("_BlurCenter"), glm::vec4(0.5f, 0.25f, 0, 0));
+  sb->SetOverrideMaterial(none);
+  sb->OnValidate();
+  EXPECT_FALSE(none->GetFloat(ShaderProperty::ToID("_BlurFactor")).has_value());
+  EXPECT_FALSE(none->GetVector(ShaderProperty::ToID("_BlurCenter")).has_value());
+}
+
+TEST(ScreenEffects, RecordedSequencesOverSizes) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<void(GameObject*)> add;
+    V lines;  // "Screen Effect" lines
+  };
+  auto blur = [](int down, int iter) {
+    return [=](GameObject* go) {
+      auto* b = go->AddComponent<ActiveCommon_BlurScreen>();
+      b->downSample = down;
+      b->iteration = iter;
+    };
+  };
+  const std::string P = " mat_screenBlur.mat pass ";
+  std::vector<Case> cases = {
+      {"blur 1920x1080", 1920, 1080, blur(1, 2),
+       {"GetTemporaryRT temp 960x540 depth 0", "GetTemporaryRT temp2 960x540 depth 0", "Blit camera -> temp",
+        "Blit temp -> temp2" + P + "0", "Blit temp2 -> temp" + P + "1", "Blit temp -> temp2" + P + "0",
+        "Blit temp2 -> temp" + P + "1", "Blit temp -> camera"}},
+      {"blur odd, full size, no iteration", 333, 77, blur(0, 0),
+       {"GetTemporaryRT temp 333x77 depth 0", "GetTemporaryRT temp2 333x77 depth 0", "Blit camera -> temp", "Blit temp -> camera"}},
+      {"blur shift taken modulo 32", 64, 32, blur(33, 0),
+       {"GetTemporaryRT temp 32x16 depth 0", "GetTemporaryRT temp2 32x16 depth 0", "Blit camera -> temp", "Blit temp -> camera"}},
+      {"blur 1x1 reduced to nothing: skipped", 1, 1, blur(1, 3), {}},
+      {"material chain", 1920, 1080,
+       [](GameObject* go) {
+         auto* s = go->AddComponent<ActiveCommonRender_SimpleScreen>();
+         s->mats = {effects_test::NewMaterial("a", 2), nullptr, effects_test::NewMaterial("b", 1)};
+         s->SetEnabled(false);
+         s->SetEnabled(true);
+       },
+       {"GetTemporaryRT temp 1920x1080 depth 24", "Blit camera -> temp", "Blit temp -> camera a all passes",
+        "Blit camera -> temp", "Blit temp -> camera b all passes", "Blit camera -> temp"}},
+      {"empty chain at one pixel", 1, 1, [](GameObject* go) { go->AddComponent<ActiveCommonRender_SimpleScreen>(); },
+       {"GetTemporaryRT temp 1x1 depth 24", "Blit camera -> temp"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.w, c.h);
+    c.add(f.camera->gameObject());
+    auto all = f.Frame();
+    V lines;
+    for (auto& l : all)
+      if (l.rfind("Screen Effect: ", 0) == 0) lines.push_back(l.substr(15));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto& l) { return l.rfind("ERROR", 0) == 0; }), 0);
+    // The pass releases both names whatever the action took.
+    EXPECT_EQ(all.back(), "Frame Cleanup: ReleaseTemporaryRT temp2");
+  }
+}
+
+TEST(GrabScreen, HalfTheScreenWhateverTheViewportAndEachCameraItsOwnCopy) {
+  for (auto [w, h, expect] : std::vector<std::tuple<int, int, std::string>>{
+           {1920, 1080, "960x540"}, {1001, 667, "500x333"}, {1, 1, ""}}) {
+    SCOPED_TRACE(w);
+    Fixture f(w, h);
+    f.camera->SetRect({0, 0, 0.5f, 0.5f});
+    f.camera->gameObject()->AddComponent<ActiveCommonRender_GrabScreen>();
+    auto lines = f.Frame();
+    if (expect.empty()) {
+      EXPECT_EQ(lines, (V{"Frame Cleanup: ReleaseTemporaryRT _GrabPassTexture"}));
+    } else {
+      EXPECT_EQ(lines, (V{"Camera Setup: GetTemporaryRT _GrabPassTexture " + expect + " depth 0",
+                          "Camera Setup: SetGlobalTexture _GrabPassTexture = _GrabPassTexture",
+                          "grab pass: Blit camera -> _GrabPassTexture",
+                          "Frame Cleanup: ReleaseTemporaryRT _GrabPassTexture"}));
+    }
+  }
+}
