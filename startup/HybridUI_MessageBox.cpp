@@ -50,7 +50,7 @@ void HybridUI_MessageBox::OnButtonClick(HybridUI_Button* button) {
       // Dropped: a failing action must not break the click handling.
     }
   }
-  if (auto* c = collider.Get(); c && !c->IsDestroying()) c->SetEnabled(true);
+  if (auto* c = collider.Get()) c->SetEnabled(true);
 }
 
 void HybridUI_MessageBox::OnButtonClickFrom(Platform::GameObject* sender) {
