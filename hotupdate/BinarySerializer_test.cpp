@@ -94,6 +94,16 @@ std::vector<Golden> Goldens() {
           Texts(std::vector<std::optional<std::string>>{})),
        true},
       {"changelist_partial.bin", std::nullopt, CL(std::nullopt, "to", fc, std::nullopt, fc), false},
+      // Texts first written as members and met again in string arrays: the
+      // formatter spends an object id on each array's first reference to one.
+      {"changelist_member_array.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}}), std::nullopt, std::nullopt, std::nullopt), true},
+      {"changelist_member_array_new.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}, {"c"}}), Texts({{"e"}}), std::nullopt, std::nullopt), true},
+      {"changelist_two_members.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}, {"b"}, {"c"}}), std::nullopt, std::nullopt, std::nullopt), true},
+      {"changelist_member_arrays.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}, {"a"}, {"c"}}), Texts({{"c"}, {"a"}, {"d"}}), Texts({{"b"}}), std::nullopt), true},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 
 namespace ChangeList::Nrbf {
 
@@ -144,7 +145,10 @@ class Writer {
         Byte(ArraySingleString);
         Int(_ids[n]);
         Int(static_cast<int32_t>(node.values.size()));
+        _inStringArray = true;
+        _spentHere.clear();
         Elements(node.values);
+        _inStringArray = false;
         break;
     }
   }
@@ -181,11 +185,15 @@ class Writer {
       case WValue::Kind::String: {
         auto it = _strings.find(v.text);
         if (it != _strings.end()) {
+          // The formatter spends an object id on the first reference, in each
+          // string array, to a text it first wrote as a member.
+          if (_inStringArray && _memberTexts.count(v.text) && _spentHere.insert(v.text).second) ++_counter;
           Byte(MemberReference);
           Int(it->second);
         } else {
           int32_t id = ++_counter;
           _strings.emplace(v.text, id);
+          if (!_inStringArray) _memberTexts.insert(v.text);
           Byte(BinaryObjectString);
           Int(id);
           Text(v.text);
@@ -210,6 +218,9 @@ class Writer {
   std::map<std::string, int32_t> _libs;
   std::map<std::pair<std::string, int32_t>, int32_t> _classes;
   std::map<std::string, int32_t> _strings;
+  std::set<std::string> _memberTexts;  // texts first written as a member value
+  bool _inStringArray = false;
+  std::set<std::string> _spentHere;  // member texts already referenced in this array
   std::vector<uint8_t> _out;
 };
 

@@ -131,6 +131,15 @@ namespace SorvaHybrid
                     new string[] { "gone.bin" }, new string[0]));
                 var fc = new ChangeList.FileCollection(new string[] { "d" }, null, new string[] { ".lua", ".lua" });
                 Write(d, "changelist_partial.bin", new ChangeList.ChangeList(null, "to", fc, null, fc));
+                // Texts first written as members and met again in string arrays.
+                Write(d, "changelist_member_array.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a" }, null, null, null));
+                Write(d, "changelist_member_array_new.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a", "c" }, new string[] { "e" }, null, null));
+                Write(d, "changelist_two_members.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a", "b", "c" }, null, null, null));
+                Write(d, "changelist_member_arrays.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a", "a", "c" }, new string[] { "c", "a", "d" }, new string[] { "b" }, null));
                 return 0;
             }
             if (args.Length == 2 && args[0] == "read")
