@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "hotupdate/Bzip2BlockReaderDetail.h"
+#include "hotupdate/Bzip2Decoder.h"
 
 namespace SorvaHot {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "hotupdate/Bzip2BlockReaderDetail.h"
+#include "hotupdate/Bzip2Decoder.h"
 #include "hotupdate/HotupdateTestSupport.h"
 
 namespace {
@@ -113,8 +113,9 @@ TEST_P(BSDiffPatchAgainstBspatch, OutputEqualsBspatch) {
 INSTANTIATE_TEST_SUITE_P(Pairs, BSDiffPatchAgainstBspatch, ::testing::ValuesIn(kPairs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Blocks of many bzip2 blocks are decoded several at once; the outcome must be
-// the one of a plain decoder, also for runs longer than one chunk.
+// Blocks of many bzip2 blocks, decoded ahead on their own threads: the
+// outcome must be the one of a plain decoder, also for runs longer than one
+// chunk and than the decode-ahead ring.
 TEST(BSDiffPatch, ManyBlockStreamsAndLongRuns) {
   Bytes oldData = CodeLike(2 * 1024 * 1024, 7);
   Bytes diff = Random(3000000, 8);  // one x run of 3 000 000: chunks 1048576, 1048576, 902848
@@ -132,8 +133,6 @@ TEST(BSDiffPatch, ManyBlockStreamsAndLongRuns) {
     PutInt64(b + 40, 0);
     c = Bzip2(Bytes(b, b + 48));
   }
-  uint32_t crc = 0;
-  ASSERT_GT(SorvaHot::detail::FindBlocks(d, &crc)->size(), 10u);
   PutInt64(&patch[8], static_cast<int64_t>(c.size()));
   PutInt64(&patch[16], static_cast<int64_t>(d.size()));
   PutInt64(&patch[24], 5500000);
@@ -278,6 +277,29 @@ TEST_P(BSDiffPatchBad, FailsLikeTheFormatSays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BSDiffPatchBad, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Over a million control triples, each taking one byte of diff data.
+TEST(BSDiffPatch, ManyShortTriples) {
+  const size_t n = (1u << 20) + 1000;
+  Bytes ctrl;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t t[24] = {1};
+    ctrl.insert(ctrl.end(), t, t + 24);
+  }
+  Bytes diff = CodeLike(n, 4), oldData = CodeLike(n, 5);
+  Bytes c = Bzip2(ctrl), d = Bzip2(diff, 1), e = Bzip2({});
+  Bytes patch(32);
+  std::memcpy(patch.data(), "BSDIFF40", 8);
+  PutInt64(&patch[8], static_cast<int64_t>(c.size()));
+  PutInt64(&patch[16], static_cast<int64_t>(d.size()));
+  PutInt64(&patch[24], static_cast<int64_t>(n));
+  for (const Bytes* b : {&c, &d, &e}) patch.insert(patch.end(), b->begin(), b->end());
+  Bytes expected(n);
+  for (size_t i = 0; i < n; ++i) expected[i] = static_cast<uint8_t>(diff[i] + oldData[i]);
+  Bytes out;
+  BSDiffPatch::Apply(oldData, patch, out);
+  EXPECT_TRUE(out == expected);
+}
 
 TEST(BSDiffPatch, ShortOldDataLeavesDiffBytesForTheMissingTail) {
   Bytes oldData = {10, 20, 30};
