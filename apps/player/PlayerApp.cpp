@@ -259,10 +259,12 @@ int PlayerApp::Run() {
     auto lines = Platform::Console::Captured();
     for (; consoleShown < lines.size(); ++consoleShown) screen.Line("console: " + lines[consoleShown].text);
 
-    for (Platform::Scene* scene : Platform::World::Get().Scenes())
-      for (const auto& root : scene ? scene->roots() : std::vector<std::unique_ptr<Platform::GameObject>>{})
+    for (Platform::Scene* scene : Platform::World::Get().Scenes()) {
+      if (!scene) continue;
+      for (const auto& root : scene->roots())
         if (auto* driver = root->GetComponentInChildren<SorvaHybrid::HybridStart>())
           progress = driver->ProgressHistory();
+    }
     Platform::UITreeView view = Platform::UITreeView::Build();
     auto captions = Captions(view.text);
     screen.Show({progress, view.text,

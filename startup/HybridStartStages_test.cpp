@@ -1,0 +1,365 @@
+// The driver's pieces one by one: the query text, the roots, the reply
+// record, cameras, the hook, the network wait, the server-closed stop, the
+// account lookup and the mended cases of the local check and code loading.
+#include <gtest/gtest.h>
+
+#include "base/MD5Helper.h"
+#include "bridge/BaseDefine_Split.h"
+#include "bridge/DMABridge.h"
+#include "bridge/GlobalBridge.h"
+#include "bridge/HybridDuplicate.h"
+#include "hotupdate/BinarySerializer.h"
+#include "netprobe/HybridNetTestUtility.h"
+#include "platform/engine/Console.h"
+#include "startup/HybridStart.h"
+#include "startup/HybridStartTestSupport.h"
+#include "startup/Multilanguage.h"
+
+namespace StartupTest {
+namespace {
+
+using SorvaHybrid::HybridStart;
+using SorvaHybrid::Multilanguage;
+
+// A driver whose start-up routine does not run (as after code loading).
+struct Driver : LaunchBase {
+  HybridStart* Make() {
+    HybridStart::_loadFinished = true;
+    Boot();
+    player.Step(0.01);
+    return start.Get();
+  }
+};
+
+TEST_F(Driver, QueryTextKeepsItsOrderAndEncodesValues) {
+  ASSERT_TRUE(SorvaHybrid::HybridDuplicate::SaveAuthKey("k&y=1#", "u 1"));
+  auto device = SorvaHybrid::HybridDuplicate::GetDeviceId();
+  ASSERT_TRUE(device);
+  auto* d = Make();
+  EXPECT_EQ(d->UrlParam(), "ssoGetCBundleUrl?ch=ch1&v=1.2.3&au_k=k%26y%3D1%23&dev_id=" + device.value + "&uid=u%201");
+  // Built once per component.
+  SorvaHybrid::HybridDuplicate::SaveAuthKey("other", "u2");
+  EXPECT_NE(d->UrlParam().find("au_k=k%26y%3D1%23&"), std::string::npos);
+}
+
+TEST_F(Driver, RemoteDataRoots) {
+  auto* d = Make();
+  std::vector<std::string> none;
+  d->SetRemoteDataRoots(none);
+  EXPECT_EQ(d->RdrCount(), 0);
+  EXPECT_EQ(d->RdrDesc(), "__EMPTY__");
+  std::vector<std::string> urls{"http://a//", "http://b/\\/", "http://c"};
+  d->SetRemoteDataRoots(urls);
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://a/android", "http://b/android", "http://c/android"}));
+  EXPECT_EQ(d->RdrCount(), 3);
+  EXPECT_EQ(d->RdrDesc(), "http://a/android,http://b/android,http://c/android");
+  EXPECT_EQ(d->CurrentRemoteDataRootIndex(), -1);
+  EXPECT_EQ(d->CurrentRemoteDataRoot(), "");
+  d->SetRemoteDataRoots(none);  // an empty array keeps the roots
+  EXPECT_EQ(d->RdrCount(), 3);
+}
+
+TEST(RespondObject, MapsMembersByNameAndKeepsDefaults) {
+  auto r = HybridStart::RespondObject::Parse(
+      R"({"succ":true,"err":"214","action":3,"bd_url_list":["",null,"http://x//"],"vn_it":2,"l_bg":5,)"
+      R"("au_k":"key","huid":7,"extra":1})");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->succ);
+  EXPECT_EQ(r->err, 0);  // a text where a number belongs keeps the default
+  EXPECT_EQ(r->action, 3);
+  ASSERT_TRUE(r->bd_url_list);
+  EXPECT_EQ(*r->bd_url_list, (std::vector<std::optional<std::string>>{"", std::nullopt, "http://x//"}));
+  EXPECT_EQ(r->vn_it, 2);
+  EXPECT_EQ(r->l_bg, 5);
+  EXPECT_EQ(r->au_k, "key");
+  EXPECT_FALSE(r->huid);
+  EXPECT_FALSE(HybridStart::RespondObject::Parse("[1]"));
+  EXPECT_FALSE(HybridStart::RespondObject::Parse("not json"));
+}
+
+TEST_F(Driver, OverlayCamerasByDepthOnTheLiveStack) {
+  auto* d = Make();
+  auto camera = [](float depth) {
+    auto* c = Platform::GameObject::Create("cam")->AddComponent<Platform::Camera>();
+    c->SetDepth(depth);
+    return Platform::Handle<Platform::Camera>(c);
+  };
+  auto c1 = camera(1), c3 = camera(3), c2 = camera(2), c2b = camera(2);
+  auto stack = d->CurrentCamStack();
+  ASSERT_TRUE(stack);
+  d->AddOverLayCamera(c1);
+  d->AddOverLayCamera(c3);
+  d->AddOverLayCamera(c2);
+  EXPECT_EQ(stack->cameras(), (Platform::CameraStack::Entries{c1, c2, c3}));
+  d->AddOverLayCamera(c2b);
+  EXPECT_EQ(stack->cameras(), (Platform::CameraStack::Entries{c1, c2, c2b, c3}));
+  d->AddOverLayCamera(c3);
+  EXPECT_EQ(stack->cameras(), (Platform::CameraStack::Entries{c1, c2, c2b, c3}));
+  // Through the hook registry, until the start scene is gone.
+  EXPECT_EQ(SorvaHot::GlobalBridge::CameraManager_CurrentCamStack(), stack);
+  Platform::Object::Destroy(start->gameObject());
+  player.Step(0.01);
+  EXPECT_FALSE(SorvaHot::GlobalBridge::CameraManager_CurrentCamStack());
+}
+
+TEST_F(Driver, HookPublishedWhileEnabled) {
+  auto* d = Make();
+  EXPECT_TRUE(HybridStart::HybridChoose());
+  d->SetEnabled(false);
+  EXPECT_FALSE(HybridStart::HybridChoose());
+  d->SetEnabled(true);
+  ASSERT_TRUE(HybridStart::HybridChoose());
+  // Through the hook: one box, answered once by TryAgain.
+  int answers = 0;
+  bool last = true;
+  HybridStart::HybridChoose()("u", "[HT-012] save m failed", [&](bool finish) {
+    ++answers;
+    last = finish;
+  });
+  ASSERT_EQ(OpenBoxes().size(), 1u);
+  auto* box = OpenBoxes()[0];
+  for (int i = 0; i < 3; ++i) Click(box, Multilanguage::GetString("ContactOfficial"));
+  EXPECT_EQ(answers, 0);
+  Click(box, Multilanguage::GetString("TryAgain"));
+  Click(box, Multilanguage::GetString("TryAgain"));  // same frame, box not gone yet
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last);
+  player.Step(0.01);
+  EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(Driver, SecondStartAfterLoadingGoesStraightToTheSceneSwitch) {
+  Make();
+  for (int i = 0; i < 20; ++i) player.Step(0.1);
+  EXPECT_TRUE(sso.Requests().empty());
+  EXPECT_TRUE(Progress().empty());
+}
+
+TEST_F(Driver, AccountLookupEncodesTheCodeAndStoresWhatComesBack) {
+  sso.Route("/sso/ssoFindHarmonyAccount", {200, R"({"succ":false,"err":9,"au_k":"fresh","huid":"H1"})"});
+  auto* d = Make();
+  SorvaHot::SSOTester::SSOTesterHttpWebRequest::Init(SorvaBuild::RuntimeData::ServerSSOUrls());
+  bool done = false;
+  auto run = [](HybridStart* s, bool& flag) -> Platform::Routine {
+    co_await s->FindHarmonyAccountSSO("a b&c");
+    flag = true;
+  };
+  d->StartCoroutine(run(d, done));
+  ASSERT_TRUE(Run([&] { return done; })) << Describe();
+  auto requests = sso.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().target, "/sso/ssoFindHarmonyAccount?au_code=a%20b%26c");
+  EXPECT_EQ(SorvaHybrid::HybridDuplicate::GetAuthKey().value, "fresh");
+  EXPECT_EQ(SorvaHot::BaseDefine_Split::HarmonyUnionID(), "H1");
+}
+
+TEST_F(Driver, AccountLookupFailureShowsItsCode) {
+  sso.Route("/sso/ssoFindHarmonyAccount", {500, "no"});
+  auto* d = Make();
+  SorvaHot::SSOTester::SSOTesterHttpWebRequest::Init(SorvaBuild::RuntimeData::ServerSSOUrls());
+  d->StartCoroutine(d->FindHarmonyAccountSSO("code"));
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  EXPECT_EQ(BoxText(OpenBoxes()[0]),
+            "[HT-016] find harmony account sso failed\n" + Multilanguage::GetString("ClientError"));
+}
+
+TEST_F(LaunchBase, NoNetworkForAWhileThenBack) {
+  Package(v1);
+  Serve(v1);
+  Platform::Application::SetInternetReachability(Platform::NetworkReachability::NotReachable);
+  Boot();
+  player.Step(0.01);  // Start
+  for (int i = 0; i < 15; ++i) player.Step(0.2);
+  EXPECT_TRUE(OpenBoxes().empty()) << "15 polls, 3 s";
+  player.Step(0.2);
+  ASSERT_EQ(OpenBoxes().size(), 1u) << "16th poll, 3.2 s";
+  auto* box = OpenBoxes()[0];
+  EXPECT_EQ(BoxText(box), Multilanguage::GetString("connect_not_reachable"));
+  EXPECT_EQ(Captions(box), (std::vector<std::string>{Multilanguage::GetString("TryAgain")}));
+  Click(box, Multilanguage::GetString("TryAgain"));
+  player.Step(0.01);
+  EXPECT_TRUE(OpenBoxes().empty());
+  for (int i = 0; i < 25; ++i) player.Step(0.2);
+  EXPECT_TRUE(OpenBoxes().empty()) << "25 more polls";
+  player.Step(0.2);
+  EXPECT_EQ(OpenBoxes().size(), 1u) << "26 polls, 5.2 s";
+  EXPECT_TRUE(Progress().empty());
+  EXPECT_TRUE(sso.Requests().empty());
+  // The network comes back: the box closes by itself and the launch goes on.
+  Platform::Application::SetInternetReachability(Platform::NetworkReachability::ReachableViaCarrierDataNetwork);
+  player.Step(0.2);
+  player.Step(0.01);
+  EXPECT_TRUE(OpenBoxes().empty());
+  EXPECT_EQ(Progress(), (std::vector<float>{0.02f}));
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+}
+
+TEST_F(LaunchBase, ServerClosedStopsAtItsBox) {
+  Package(v1);
+  Serve(v1);
+  sso.Route("/sso/ssoGetCBundleUrl", {200, R"({"succ":false,"err":214,"action":3,"err_t":7,"dma":true})"});
+  Boot();
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  auto* box = OpenBoxes()[0];
+  EXPECT_EQ(BoxText(box), "sso 214:3,7\n" + Multilanguage::GetString("server_closed"));
+  EXPECT_EQ(Captions(box), (std::vector<std::string>{Multilanguage::GetString("ContactOfficial"),
+                                                       Multilanguage::GetString("leave_game")}));
+  EXPECT_TRUE(SorvaHot::DMABridge::IsGdprUser());
+  // Nothing further: no local check, no download, however long it waits.
+  Run([] { return false; }, 30);
+  EXPECT_EQ(Progress(), (std::vector<float>{0.02f, 0.05f}));
+  EXPECT_TRUE(cdn.Requests().empty());
+  EXPECT_FALSE(fs::exists(LocalManifestPath()));
+
+  Click(box, Multilanguage::GetString("leave_game"));
+  ASSERT_EQ(OpenBoxes().size(), 2u);
+  auto* ask = OpenBoxes()[1];
+  EXPECT_EQ(BoxText(ask), Multilanguage::GetString("ask_leave_game"));
+  Click(ask, Multilanguage::GetString("no"));
+  player.Step(0.01);
+  ASSERT_EQ(OpenBoxes().size(), 1u);
+  EXPECT_FALSE(Platform::Application::QuitRequested());
+  Click(OpenBoxes()[0], Multilanguage::GetString("leave_game"));
+  Click(OpenBoxes()[1], Multilanguage::GetString("yes"));
+  EXPECT_TRUE(Platform::Application::QuitRequested());
+}
+
+TEST_F(LaunchBase, ClientFlagsAndTheRawBaseList) {
+  Package(v1);
+  Serve(v1);
+  nlohmann::json reply = {{"succ", true},    {"is_enc", true}, {"vn_it", 4},
+                          {"l_bg", 2},       {"dma", false},
+                          {"bd_url_list", {"", cdn.Url("/cdn") + "//"}}};
+  sso.Route("/sso/ssoGetCBundleUrl", {200, reply.dump()});
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_gslenc", -1), 1);
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_vnidentifytype", -1), 4);
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_loadingbg", -1), 2);
+  EXPECT_EQ(SorvaHybrid::HybridNetTestUtility::HybridCDNUrls(),
+            (std::vector<std::string>{"", cdn.Url("/cdn") + "//"}));
+  EXPECT_EQ(start->RdrCount(), 1);
+  EXPECT_EQ(start->RdrDesc(), cdn.Url("/cdn") + "/android");
+}
+
+TEST_F(LaunchBase, AuthKeyStaysOutOfTheConsole) {
+  ASSERT_TRUE(SorvaHybrid::HybridDuplicate::SaveAuthKey("SECRETKEY123", "u1"));
+  Package(v1);
+  Serve(v1);
+  sso.Route("/sso/ssoGetCBundleUrl", {500, "no"});
+  Platform::Console::StartCapture();
+  Boot();
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  EXPECT_FALSE(Platform::Console::Contains("SECRETKEY123"));
+  Platform::Console::StopCapture();
+  bool sent = false;
+  for (auto& r : sso.Requests()) sent |= r.target.find("au_k=SECRETKEY123") != std::string::npos;
+  EXPECT_TRUE(sent);
+}
+
+// Local copies a launch must repair on its own, without a box.
+struct Repair {
+  const char* name;
+  std::function<void(LaunchBase&)> damage;
+};
+struct Repairs : LaunchBase, ::testing::WithParamInterface<Repair> {};
+void PrintTo(const Repair& r, std::ostream* os) { *os << r.name; }
+
+const Repair kRepairs[] = {
+    {"EmptyManifest", [](LaunchBase& l) { SorvaHotTest::WriteFile(l.LocalManifestPath(), {}); }},
+    {"TornManifest",
+     [](LaunchBase& l) {
+       auto m = SorvaHotTest::ReadFile(l.LocalManifestPath());
+       m.resize(m.size() / 2);
+       SorvaHotTest::WriteFile(l.LocalManifestPath(), m);
+     }},
+    {"ManifestOfOtherBytes", [](LaunchBase& l) { SorvaHotTest::WriteFile(l.LocalManifestPath(), Bytes(64, 9)); }},
+    {"ManifestIsNotAManifest",
+     [](LaunchBase& l) {
+       SorvaHotTest::WriteFile(l.LocalManifestPath(),
+                               SorvaHybrid::DataCipher::Transform(true, Bytes(40, 'n'), TestKeys()).result);
+     }},
+    // Killed between the two renames of an update: new blob, old manifest.
+    {"NewBlobUnderOldManifest",
+     [](LaunchBase& l) {
+       fs::copy_file(l.v2.package + "/__svxh", l.LocalDataPath(), fs::copy_options::overwrite_existing);
+     }},
+};
+
+TEST_P(Repairs, NextLaunchRepairsTheLocalCopy) {
+  PatchRelease();
+  Package(v1);
+  Local(v1);
+  Serve(v2);
+  GetParam().damage(*this);
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  EXPECT_TRUE(HybridStart::_loadFinished) << Describe();
+  EXPECT_EQ(SorvaHotTest::ReadFile(LocalManifestPath()), SorvaHotTest::ReadFile(v2.package + "/__svxm"));
+  EXPECT_EQ(SorvaHotTest::ReadFile(LocalDataPath()), SorvaHotTest::ReadFile(v2.package + "/__svxh"));
+  EXPECT_FALSE(fs::exists(LocalDataPath() + "@temp@"));
+  EXPECT_FALSE(fs::exists(LocalManifestPath() + "@temp@"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalCopies, Repairs, ::testing::ValuesIn(kRepairs),
+                         [](const ::testing::TestParamInfo<Repair>& info) { return std::string(info.param.name); });
+
+// Local files made by hand: a manifest whose items the test chooses over a
+// plain blob of one metadata image and one code module, served as the
+// current version so no update runs.
+struct HybridStartItems {
+  bool meta = true;     // the manifest has a metadata array
+  int moduleShift = 0;  // the code module's range moved by this many bytes
+};
+
+struct HandMade : LaunchBase {
+  void Install(HybridStartItems items) {
+    const Bytes meta = Meta("mscorlib"), module = Module(kAlpha);
+    Bytes plain = meta;
+    plain.insert(plain.end(), module.begin(), module.end());
+    const Bytes stored = SorvaHybrid::DataCipher::Transform(true, plain, TestKeys()).result;
+    SorvaHybrid::HybridManifest::Items metaItems, dataItems;
+    const int32_t m = static_cast<int32_t>(meta.size()), c = static_cast<int32_t>(module.size());
+    if (items.meta) metaItems.emplace(std::vector<std::optional<SorvaHybrid::HybridManifestItem>>{
+        SorvaHybrid::HybridManifestItem(0, m)});
+    dataItems.emplace(std::vector<std::optional<SorvaHybrid::HybridManifestItem>>{
+        SorvaHybrid::HybridManifestItem(m + items.moduleShift, c)});
+    SorvaHybrid::HybridManifest manifest(static_cast<int32_t>(plain.size()), SorvaHot::MD5Helper::Bytes2MD5(plain),
+                                         static_cast<int32_t>(stored.size()), SorvaHot::MD5Helper::Bytes2MD5(stored), 1,
+                                         metaItems, dataItems);
+    auto bytes = ChangeList::BinarySerializer::ConvertToBytes(manifest);
+    ASSERT_TRUE(bytes);
+    const Bytes storedManifest = SorvaHybrid::DataCipher::Transform(true, *bytes, TestKeys()).result;
+    SorvaHotTest::WriteFile(LocalManifestPath(), storedManifest);
+    SorvaHotTest::WriteFile(LocalDataPath(), stored);
+    Package(v1);
+    cdn.Route(M(), {200, Text(storedManifest)});
+  }
+  static std::string M() { return "/cdn/android/hid/m"; }
+};
+
+TEST_F(HandMade, MissingMetadataArrayCountsAsEmpty) {
+  Install({.meta = false});
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  EXPECT_TRUE(HybridStart::_loadFinished);
+  EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
+  EXPECT_FALSE(Platform::HotRuntime::HasMetadata("mscorlib"));
+}
+
+TEST_F(HandMade, ItemOutsideTheBlobShowsTheCheckFailure) {
+  Install({.meta = true, .moduleShift = 1});
+  Boot();
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  EXPECT_EQ(BoxText(OpenBoxes()[0]), "[HT-015] check part1 failed\n" + Multilanguage::GetString("ClientError"));
+  EXPECT_FALSE(Platform::HotRuntime::FindModule("Hot.Alpha"));
+  EXPECT_FALSE(HybridStart::_loadFinished);
+  // Mended on disk, TryAgain reads both files again and loads.
+  Install({.meta = true});
+  Click(OpenBoxes()[0], Multilanguage::GetString("TryAgain"));
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+  EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
+}
+
+}  // namespace
+}  // namespace StartupTest

@@ -1,0 +1,245 @@
+// The update: read the content-delivery manifest; when it names another
+// blob, build that blob by patching the local one (when the patch list has
+// a line for the local version) or by downloading it whole, then replace
+// the local copy, blob first and manifest last.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+
+#include "base/Format.h"
+#include "base/RuntimeData.h"
+#include "hotupdate/BinarySerializer.h"
+#include "hotupdate/HybridDataBSDiffPatcher.h"
+#include "hotupdate/HybridDataCryptor.h"
+#include "hotupdate/HybridDataWriter.h"
+#include "startup/HybridStart.h"
+
+namespace SorvaHybrid {
+
+using SorvaBuild::RuntimeData;
+
+namespace {
+
+struct PatchLine {
+  std::string md5;
+  int32_t length = -1;
+};
+
+// A decimal 32-bit signed integer, surrounding blanks allowed.
+std::optional<int32_t> ParseInt32(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> out;
+  size_t from = 0;
+  for (size_t at; (at = text.find(sep, from)) != std::string_view::npos; from = at + sep.size())
+    out.push_back(text.substr(from, at - from));
+  out.push_back(text.substr(from));
+  return out;
+}
+
+// The first list line for the version (hashOut, lengthOut); lines end at
+// "\n" or "\r", empty ones are skipped. No usable line: md5 none, length -1.
+PatchLine FindPatch(std::string_view list, const std::string& hashOut, int32_t lengthOut) {
+  const std::string prefix = hashOut + "@-@" + std::to_string(lengthOut) + "@-@";
+  size_t from = 0;
+  while (from < list.size()) {
+    size_t end = list.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view line = list.substr(from, end - from);
+    from = end + 1;
+    if (line.empty() || !line.starts_with(prefix)) continue;
+    auto fields = Split(line, "@-@");
+    if (fields.size() < 4) return {};
+    auto length = ParseInt32(fields[3]);
+    if (!length) return {};
+    return {std::string(fields[2]), *length};
+  }
+  return {};
+}
+
+// Only an MD5 text goes into a URL path; anything else in a local file
+// could point the request elsewhere.
+bool IsMD5Text(const std::string& text) {
+  return text.size() == 32 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Moves a written and verified temporary file over the target and makes the
+// rename itself durable.
+bool ReplaceFile(const std::string& temp, const std::string& target) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) return false;
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
+}
+
+}  // namespace
+
+Platform::Routine HybridStart::UpdateHybridData() {
+  const std::string H = RuntimeData::HybridID();
+  SetProgress(0.20f);
+
+  // 1. The remote manifest: every new operator asks the next root.
+  DataBuffer remoteBytes;
+  co_await WaitUntilSuccess<HybridWebDataReader>::Run(
+      [&](int r, int t) -> std::shared_ptr<HybridWebDataReader> {
+        const int count = _remoteDataRoots ? static_cast<int>(_remoteDataRoots->size()) : 0;
+        if (count == 0) return nullptr;
+        _currentRemoteDataRootIndex = (_currentRemoteDataRootIndex + 1) % count;
+        return std::make_shared<HybridWebDataReader>(CurrentRemoteDataRoot() + "/" + H + "/m", "", r,
+                                                     static_cast<float>(t), true);
+      },
+      [&](HybridWebDataReader& reader) {
+        if (!reader.Data() || reader.Data()->empty()) return false;
+        remoteBytes = reader.TakeData();
+        return true;
+      },
+      Chooser("[HT-004] read secondary m failed", SorvaHot::Format("{0}=={1}=={2}/m", _rdrCount, _rdrDesc, H)), -1, -1,
+      0, 0, -1);
+
+  std::optional<HybridManifest> remote;
+  co_await WaitUntilSuccess<HybridDataCryptor>::Run(
+      [&](int r, int t) {
+        return std::make_shared<HybridDataCryptor>(false, remoteBytes, "", r, static_cast<float>(t), true);
+      },
+      [&](HybridDataCryptor& cryptor) {
+        const DataBuffer& plain = cryptor.Result();
+        if (!plain || plain->empty()) return false;
+        auto manifest = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(*plain);
+        if (!manifest || !manifest->HashOut() || manifest->HashOut()->empty()) return false;
+        remote = std::move(manifest);
+        return true;
+      },
+      Chooser("[HT-005] check part2 m failed"), -1, -1, 0, 0, -1);
+
+  const std::string localHashOut = _localManifest ? _localManifest->HashOut().value_or("") : "";
+  const int32_t localLengthOut = _localManifest ? _localManifest->LengthOut() : 0;
+  if (*remote->HashOut() == localHashOut) co_return;
+
+  // 2. The patch list.
+  SetProgress(0.30f);
+  const std::string root = CurrentRemoteDataRoot() + "/" + H;
+  const std::string listUrl = root + "/patch/__list";
+  std::string listText;
+  co_await WaitUntilSuccess<HybridWebDataReader>::Run(
+      [&](int r, int t) { return std::make_shared<HybridWebDataReader>(listUrl, "", r, static_cast<float>(t), true); },
+      [&](HybridWebDataReader& reader) {
+        if (reader.Data() && !reader.Data()->empty()) listText.assign(reader.Data()->begin(), reader.Data()->end());
+        return true;
+      },
+      Chooser("[HT-006] read part2 p list failed", listUrl), -1, -1, 0, 0, -1);
+
+  PatchLine patch;
+  if (!listText.empty() && IsMD5Text(localHashOut)) patch = FindPatch(listText, localHashOut, localLengthOut);
+  SetProgress(0.40f);
+  DataBuffer newStored;
+
+  // 3. The patch road.
+  if (patch.length >= 1) {
+    SetProgress(0.45f);
+    const std::string patchUrl = root + "/patch/" + localHashOut;
+    DataBuffer patchBytes;
+    co_await WaitUntilSuccess<HybridWebDataReader>::Run(
+        [&](int r, int t) {
+          return std::make_shared<HybridWebDataReader>(patchUrl, patch.md5, r, static_cast<float>(t), true);
+        },
+        [&](HybridWebDataReader& reader) {
+          patchBytes = reader.TakeData();
+          return patchBytes && static_cast<int64_t>(patchBytes->size()) == patch.length;
+        },
+        Chooser("[HT-007] read part2 p failed", patchUrl), -1, -1, 0, 0, -1);
+
+    SetProgress(0.50f);
+    co_await WaitUntilSuccess<HybridDataCryptor>::Run(
+        [&](int r, int t) {
+          return std::make_shared<HybridDataCryptor>(false, patchBytes, "", r, static_cast<float>(t), true);
+        },
+        [&](HybridDataCryptor& cryptor) {
+          if (!cryptor.Result() || cryptor.Result()->empty()) return false;
+          patchBytes = cryptor.TakeResult();
+          return true;
+        },
+        Chooser("[HT-008] check part2 p failed"), -1, -1, 0, 0, -1);
+
+    SetProgress(0.55f);
+    DataBuffer localPlain;
+    co_await LoadSafeFile(*_LOCAL_DATA_PATH, std::nullopt, localHashOut, [&](const DataBuffer& bytes) {
+      localPlain = bytes;
+      return true;
+    });
+
+    DataBuffer patchedPlain;
+    co_await WaitUntilSuccess<HybridDataBSDiffPatcher>::Run(
+        [&](int r, int t) {
+          return std::make_shared<HybridDataBSDiffPatcher>(localPlain, patchBytes, "", r, static_cast<float>(t), true);
+        },
+        [&](HybridDataBSDiffPatcher& patcher) {
+          if (!patcher.Result() || static_cast<int64_t>(patcher.Result()->size()) != remote->LengthIn()) return false;
+          patchedPlain = patcher.TakeResult();
+          return true;
+        },
+        Chooser("[HT-009] apply part2 p failed"), -1, -1, 0, 0, -1);
+    localPlain.reset();
+    patchBytes.reset();
+
+    SetProgress(0.60f);
+    co_await WaitUntilSuccess<HybridDataCryptor>::Run(
+        [&](int r, int t) {
+          return std::make_shared<HybridDataCryptor>(true, patchedPlain, *remote->HashOut(), r, static_cast<float>(t),
+                                                     true);
+        },
+        [&](HybridDataCryptor& cryptor) {
+          if (!cryptor.Result() || static_cast<int64_t>(cryptor.Result()->size()) != remote->LengthOut()) return false;
+          newStored = cryptor.TakeResult();
+          return true;
+        },
+        Chooser("[HT-010] check applied h failed"), -1, -1, 0, 0, -1);
+    patchedPlain.reset();
+  }
+
+  // 4. The full download, only when the list had no line for this version.
+  SetProgress(0.65f);
+  if (!newStored) {
+    const std::string blobUrl = root + "/h";
+    co_await WaitUntilSuccess<HybridWebDataReader>::Run(
+        [&](int r, int t) {
+          return std::make_shared<HybridWebDataReader>(blobUrl, *remote->HashOut(), r, static_cast<float>(t), true);
+        },
+        [&](HybridWebDataReader& reader) {
+          newStored = reader.TakeData();
+          return newStored && static_cast<int64_t>(newStored->size()) == remote->LengthOut();
+        },
+        Chooser("[HT-011] read part2 h failed", blobUrl), -1, -1, 0, 0, -1);
+  }
+
+  // 5. The writes. Each file goes to a temporary file that the writer
+  // verifies and syncs, then replaces its target by rename: the blob first,
+  // the manifest last, so a kill at any point leaves either the old pair,
+  // a pair that verifies, or a new blob under the old manifest, which the
+  // next local check repairs from the package.
+  SetProgress(0.80f);
+  auto write = [this](const std::string& target, DataBuffer data, std::string code) -> Platform::Routine {
+    const std::string temp = target + "@temp@";
+    co_await WaitUntilSuccess<HybridDataWriter>::Run(
+        [&](int r, int t) { return std::make_shared<HybridDataWriter>(temp, data, r, static_cast<float>(t), true); },
+        [&](HybridDataWriter&) { return ReplaceFile(temp, target); }, Chooser(std::move(code)), -1, -1, 0, 0, -1);
+  };
+  co_await write(*_LOCAL_DATA_PATH, std::move(newStored), "[HT-013] save h failed");
+  co_await write(*_LOCAL_MANIFEST_PATH, std::move(remoteBytes), "[HT-012] save m failed");
+}
+
+}  // namespace SorvaHybrid
