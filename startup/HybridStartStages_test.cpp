@@ -363,3 +363,41 @@ TEST_F(HandMade, ItemOutsideTheBlobShowsTheCheckFailure) {
 
 }  // namespace
 }  // namespace StartupTest
+
+namespace StartupTest {
+namespace {
+
+TEST_F(LaunchBase, NoPassedServerAfterThreeProbeRunsShowsConnectFail) {
+  auto timer = std::make_shared<SorvaHot::SSOTester::ManualProbeTimer>();
+  SorvaHot::SSOTester::ProbeTimer::Install(timer);
+  Package(v1);
+  Serve(v1);
+  sso.Route("/sso/ssoGetIP", {500, "down"});
+  Boot();
+  auto probes = [&] { return sso.Count("/sso/ssoGetIP"); };
+  ASSERT_TRUE(Run([&] { return probes() == 1u; })) << Describe();
+  // The second run starts nothing while the first run's watchdog is armed;
+  // it ends when the watchdog fires, and the third run probes again.
+  Run([] { return false; }, 20);
+  EXPECT_EQ(probes(), 1u);
+  EXPECT_TRUE(OpenBoxes().empty());
+  timer->Advance(90000);
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  EXPECT_EQ(probes(), 2u);
+  auto* box = OpenBoxes()[0];
+  EXPECT_EQ(BoxText(box), SorvaHybrid::Multilanguage::GetString("connect_fail"));
+  EXPECT_EQ(Captions(box), (std::vector<std::string>{SorvaHybrid::Multilanguage::GetString("ContactOfficial"),
+                                                       SorvaHybrid::Multilanguage::GetString("TryAgain")}));
+  EXPECT_EQ(Progress(), (std::vector<float>{0.02f}));
+  // The server comes up; TryAgain runs three more probe runs, the first of
+  // which now starts (the watchdog of the third run is still armed, so it
+  // fires first).
+  sso.Route("/sso/ssoGetIP", {200, R"({"succ":true,"ip":"127.0.0.1"})", "application/json"});
+  Click(box, SorvaHybrid::Multilanguage::GetString("TryAgain"));
+  timer->Advance(90000);
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+  EXPECT_EQ(sso.Count("/sso/ssoCBundleError"), 0u);
+}
+
+}  // namespace
+}  // namespace StartupTest

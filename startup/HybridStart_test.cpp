@@ -32,7 +32,19 @@ struct LaunchRow {
 void PrintTo(const LaunchRow& row, std::ostream* os) { *os << row.name; }
 
 
-struct Launch : LaunchBase, ::testing::WithParamInterface<LaunchRow> {};
+struct Launch : LaunchBase, ::testing::WithParamInterface<LaunchRow> {
+  // Local v1, v2 by patch, the list rewritten from its one line.
+  void PatchWithList(const std::function<std::string(const std::string&)>& rewrite) {
+    PatchRelease();
+    Package(v1);
+    Local(v1);
+    Serve(v2);
+    std::string line = Text(SorvaHotTest::ReadFile(v2.cdn + "/android/hid/patch/__list"));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    ASSERT_EQ(line.find('\n'), std::string::npos);
+    cdn.Route("/cdn/android/hid/patch/__list", {200, rewrite(line)});
+  }
+};
 
 const std::string M = "/cdn/android/hid/m";
 const std::string L = "/cdn/android/hid/patch/__list";
@@ -98,6 +110,36 @@ const LaunchRow kRows[] = {
        EXPECT_EQ(l.start->CurrentRemoteDataRootIndex(), 1);
        EXPECT_EQ(l.start->RdrDesc(), l.cdn.Url("/gone") + "/android," + l.cdn.Url("/cdn") + "/android");
      }},
+    // Patch list forms: the line for the local version is found the same way.
+    {"PatchListWithCrLfAndBlankLines",
+     [](Launch& l) {
+       l.PatchWithList([](const std::string& line) { return "\r\n\r\n" + line + "\r\n\n"; });
+     },
+     kPatch, [](Launch& l) { l.ExpectLocal(l.v2); }},
+    {"PatchListFirstOfTwoLinesIsUsed",
+     [](Launch& l) {
+       l.PatchWithList([](const std::string& line) {
+         return line + "\n" + line.substr(0, line.rfind("@-@")) + "@-@1\n";
+       });
+     },
+     kPatch, [](Launch& l) { l.ExpectLocal(l.v2); }},
+    {"PatchOfLengthZeroMeansFullDownload",
+     [](Launch& l) {
+       l.PatchWithList([](const std::string& line) { return line.substr(0, line.rfind("@-@")) + "@-@0"; });
+     },
+     kFull,
+     [](Launch& l) {
+       l.ExpectLocal(l.v2);
+       EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H}));
+     }},
+    {"PatchLengthNotANumberMeansFullDownload",
+     [](Launch& l) {
+       l.PatchWithList([](const std::string& line) { return line.substr(0, line.rfind("@-@")) + "@-@12x"; });
+     },
+     kFull, [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
+    {"PatchLineOfOtherVersionMeansFullDownload",
+     [](Launch& l) { l.PatchWithList([](const std::string& line) { return "0" + line.substr(1); }); }, kFull,
+     [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
 };
 
 TEST_P(Launch, RunsToTheInitialScene) {
