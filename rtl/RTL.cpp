@@ -165,6 +165,7 @@ struct WordInfo {
   bool next = false;  // nextWordStartsWithRTL: the word to the left (logically next) starts a right-to-left run
   bool swapAllowed = false;
   bool rightSection = false;
+  bool mirror = false;  // a word of punctuation alone inside right-to-left text
   WordClass cls;
 };
 
@@ -188,6 +189,7 @@ struct LineScratch {
   std::vector<WordInfo> info;
   std::vector<char32_t> first;
   std::vector<uint32_t> stop;
+  std::vector<uint8_t> sideRight;
   std::vector<uint32_t> sectionR;  // in order
   std::vector<uint32_t> sectionL;  // reversed: each word goes in front
   std::vector<uint32_t> result;    // reversed in a left-to-right context: each section goes in front
@@ -278,6 +280,7 @@ class LineConverter {
       wi.rightSection = wi.cls.hasRTLChar || wi.cls.hasRTLNum || (wi.cls.isAllPunctuation && wi.next && !_isLTRContext);
     }
     PlaceSpacers();
+    MarkMirroredPunctuation();
 
     _s.sectionR.clear();
     _s.sectionL.clear();
@@ -296,8 +299,10 @@ class LineConverter {
         const WordClass& cls = wi.cls;
         if (cls.isAllRTL && !cls.hasPunctuation) {
           // Right-to-left letters only: every rule below leaves the word as shaped.
-        } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR)
+        } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR) {
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
+          if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, MirrorChar);
+        }
         else if (wi.next && cls.isAllRTL)
           ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
         else if (TryFormula(view))
@@ -336,6 +341,34 @@ class LineConverter {
                          info[e].rightSection == _isLTRContext;
       for (size_t j = k; j < e; ++j) info[j].rightSection = inner ? _isLTRContext : !_isLTRContext;
       k = e;
+    }
+  }
+
+  // A word of punctuation alone (a bracket set apart by spaces) shows its
+  // brackets mirrored, as inside a word, when it stands inside right-to-left
+  // text: the nearest words on both sides are right to left (a line edge
+  // counts as right to left, and one side at least is a word). In a
+  // left-to-right line such a word is laid out as left to right and keeps
+  // its brackets.
+  void MarkMirroredPunctuation() {
+    if (_isLTRContext) return;
+    const auto& words = _s.words;
+    auto& info = _s.info;
+    const size_t n = words.size();
+    enum : uint8_t { kNone, kLTR, kRTL };
+    auto side = [&](size_t k) -> uint8_t {
+      if (words[k].spacer || info[k].cls.isAllPunctuation) return kNone;
+      return info[k].cls.hasRTLChar || info[k].cls.hasRTLNum ? kRTL : kLTR;
+    };
+    auto& right = _s.sideRight;
+    right.assign(n, kNone);
+    for (size_t k = n; k-- > 1;) right[k - 1] = side(k) != kNone ? side(k) : right[k];
+    uint8_t left = kNone;
+    for (size_t k = 0; k < n; ++k) {
+      const uint8_t own = side(k);
+      if (own == kNone && !words[k].spacer)
+        info[k].mirror = left != kLTR && right[k] != kLTR && (left == kRTL || right[k] == kRTL);
+      if (own != kNone) left = own;
     }
   }
 

@@ -12,7 +12,8 @@ bool IsPunctuation(char32_t c);
 // Combining marks (harakat and the like): transparent to joining.
 bool IsDiacritic(char32_t c);
 // True for characters that never join the letter after them: digits,
-// punctuation, right-joining letters and everything left to right.
+// punctuation, right-joining letters and everything left to right, except
+// tatweel and the zero-width joiner, which join on both sides.
 bool IsNonJoining(char32_t c);
 // The other member of a bracket pair, or c itself.
 char32_t MirrorChar(char32_t c);

@@ -62,9 +62,10 @@ TEST(RTLCharClass, Diacritics) {
 
 TEST(RTLCharClass, NonJoining) {
   for (char32_t c : std::u32string{U' ', U'a', U'5', 0x0660, 0x06F5, U'.', 0x060C, 0x0621, 0x0627, 0x0648, 0x0698, 0xFE8D, 0xEBA4,
-                     0x06C6, 0x06C9, 0x06D2, 0x06D3, 0x06D5, 0x200C, 0x0653})
+                     0x06C6, 0x06C9, 0x06D2, 0x06D3, 0x06D5, 0x0689, 0x0693, 0x200C, 0x0653})
     EXPECT_TRUE(IsNonJoining(c)) << std::hex << static_cast<unsigned>(c);
-  for (char32_t c : std::u32string{0x0628, 0x0644, 0x06CC, 0x064E, 0xFB8E, 0x0629})
+  // Join-causing (tatweel, zero-width joiner), letters outside the table and U+FEFF are not non-joining.
+  for (char32_t c : std::u32string{0x0628, 0x0644, 0x06CC, 0x064E, 0xFB8E, 0x0629, 0x0640, 0x200D, 0x06A4, 0xFEFF})
     EXPECT_FALSE(IsNonJoining(c)) << std::hex << static_cast<unsigned>(c);
 }
 
@@ -84,7 +85,7 @@ TEST(RTLCharClass, RightJoiningLettersOfTheTableAgainstArabicShaping) {
     const auto c = static_cast<char32_t>(std::stoul(code, nullptr, 16));
     if (type.find('R') != std::string::npos && FindLetterForms(c) && !IsNonJoining(c)) joiningAfterRightJoiner.insert(c);
   }
-  EXPECT_EQ(joiningAfterRightJoiner, (std::set<char32_t>{0x0629, 0x0689, 0x0693}));
+  EXPECT_EQ(joiningAfterRightJoiner, (std::set<char32_t>{0x0629}));
 }
 
 TEST(RTLCharClass, MirrorPairsAreUnicodeMirrorPairs) {

@@ -13,6 +13,7 @@ enum : uint8_t {
   kRightJoining = 8,
   kRTLDigit = 16,
   kLTRDigit = 32,
+  kJoinCausing = 64,
 };
 
 constexpr std::array<uint8_t, 0x10000> Build() {
@@ -51,9 +52,13 @@ constexpr std::array<uint8_t, 0x10000> Build() {
   for (char32_t c : {0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0627, 0x062F, 0x0630, 0x0631, 0x0632, 0x0648,
                      0x0653, 0x0671, 0x0672, 0x0673, 0x0675, 0x0676, 0x0677, 0x0688, 0x0691, 0x0698, 0x0773,
                      0x0774, 0xFB9E, 0xFE81, 0xFE83, 0xFE87, 0xFE8D, 0xEBA4,
-                     // Yeh barree, its hamza form, oe, yu and ae only ever join the letter before them.
-                     0x06C6, 0x06C9, 0x06D2, 0x06D3, 0x06D5})
+                     // Yeh barree, its hamza form, oe, yu and ae only ever join the letter before them;
+                     // so do dal with small tah and reh with small v below (they show dal's and reh's forms).
+                     0x06C6, 0x06C9, 0x06D2, 0x06D3, 0x06D5, 0x0689, 0x0693})
     f[c] |= kRightJoining;
+  // Tatweel and the zero-width joiner join on both sides without a form of their own.
+  f[0x0640] |= kJoinCausing;
+  f[0x200D] |= kJoinCausing;
   return f;
 }
 
@@ -65,8 +70,10 @@ inline bool Punct(char32_t c) { return (Of(c) & kPunct) != 0; }
 inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }
 inline bool RTLDigit(char32_t c) { return (Of(c) & kRTLDigit) != 0; }
 inline bool AnyDigit(char32_t c) { return (Of(c) & (kRTLDigit | kLTRDigit)) != 0; }
+inline bool JoinCausing(char32_t c) { return (Of(c) & kJoinCausing) != 0; }
 inline bool NonJoining(char32_t c) {
   const uint8_t f = Of(c);
+  if (f & kJoinCausing) return false;
   return (f & (kPunct | kRightJoining | kRTLDigit)) != 0 || (f & kRTL) == 0;
 }
 

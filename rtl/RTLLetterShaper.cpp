@@ -169,7 +169,7 @@ char32_t SelectForm(std::u32string& chars, size_t& index, const LetterForms& row
   const bool joinsPrev = JoinsForward(chars, index + 1);
   // The next letter has already been shaped; it joins this one when it took
   // a form that connects backwards. Non-joining characters in between have
-  // cleared the remembered form.
+  // cleared the remembered form; a join-causing one has set it to medial.
   const bool joinsNext =
       index > 0 && IsValid(chars, index - 1) && (ctx.prevForm == Form::End || ctx.prevForm == Form::Middle);
 
@@ -227,10 +227,19 @@ char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
     return c;
   }
   if (const LetterForms* row = FindLetterForms(c)) return SelectForm(chars, i, *row, ctx);
-  // Everything from here on joins nothing, except marks, which are
-  // transparent: the letters around a mark join as if it were not there.
+  // Marks are transparent: the letters around a mark join as if it were not
+  // there.
   if (flags::Mark(c)) return c;
-  ctx.Reset();
+  // Tatweel and the zero-width joiner stay as they are and join both
+  // neighbours: the letter before them joins forward as before a medial.
+  if (flags::JoinCausing(c)) {
+    Remember(ctx, Form::Middle);
+    return c;
+  }
+  // Only what cannot join clears the remembered forms; any other character
+  // (a letter outside the table, an already shaped form, U+FEFF) passes
+  // unchanged and leaves them as they were.
+  if (flags::NonJoining(c)) ctx.Reset();
   if (const char32_t d = ConvertDigit(c, ctx.numberFormat)) return d;
   if (c == kHamza) return 0xFE80;
   return c;

@@ -2,6 +2,8 @@
 // and Farsi word lists and on generated sentences. Differences that the
 // shaper makes on purpose are counted apart and never compared.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 #include <cstdio>
 #include <fstream>
@@ -237,6 +239,24 @@ class SentenceMaker {
     return out;
   }
 
+  // Arabic words with brackets set apart by spaces around some of them; in a
+  // left-to-right line, between Arabic words inside an English sentence.
+  std::string BracketWords(bool ltr) {
+    static const char* kPairs[][2] = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"\xC2\xAB", "\xC2\xBB"}};
+    std::vector<std::string> parts;
+    const size_t n = 2 + Pick(5);
+    for (size_t i = 0; i < n; ++i) parts.push_back(Arabic(false));
+    const size_t open = Pick(n), close = open + 1 + Pick(n - open);
+    const auto& pair = kPairs[Pick(std::size(kPairs))];
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(close), pair[1]);
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(open), pair[0]);
+    if (ltr) {
+      parts.insert(parts.begin(), "Arabic");
+      if (open > 0 && close < n) parts.push_back("text");  // the bracketed words lie between Arabic words
+    }
+    return Join(parts);
+  }
+
   // Numbers next to each other or to English words, and numbers glued to
   // signs: the layout orders these its own way.
   std::string AdjacentNumbers() {
@@ -276,6 +296,7 @@ TEST(RTLReference, GeneratedSentences) {
       {"left-to-right-context lines", false, [&] { return maker.LtrSentence(false); }},
       {"runs of spaces", true, [&] { return maker.Spaced(false); }},
       {"runs of spaces in left-to-right-context lines", false, [&] { return maker.Spaced(true); }},
+      {"bracket words among Arabic words", true, [&] { return maker.BracketWords(false); }},
       {"texts of several lines", true,
        [&] { return maker.Sentence(true, true, true) + "\n" + maker.Sentence(true, true, false) + "\n\n" +
                     maker.Sentence(false, false, false); }},
@@ -292,6 +313,7 @@ TEST(RTLReference, GeneratedSentences) {
   const Kind own[] = {
       {"adjacent numbers and numbers glued to signs", true, [&] { return maker.AdjacentNumbers(); }},
       {"left-to-right-context lines with punctuation on Arabic words", false, [&] { return maker.LtrSentence(true); }},
+      {"bracket words among Arabic words in left-to-right-context lines", false, [&] { return maker.BracketWords(true); }},
   };
   for (const Kind& k : own) {
     int same = 0;
@@ -302,6 +324,123 @@ TEST(RTLReference, GeneratedSentences) {
     }
     std::printf("%s (the layout's own order, not compared): %d of %d equal ICU\n", k.name, same, n);
   }
+}
+
+// Letters outside the table, as the references show them: every
+// presentation form of such a letter folded back to the letter itself (ICU
+// leaves some unshaped, FriBidi shapes them), so that only the forms of the
+// table letters around them are compared.
+std::map<char32_t, char32_t> FoldsOfOutsideLetters(std::u32string_view letters) {
+  UErrorCode e = U_ZERO_ERROR;
+  const UNormalizer2* nfkd = unorm2_getNFKDInstance(&e);
+  auto decompose = [&](char32_t c) {
+    UChar in[2] = {static_cast<UChar>(c), 0}, out[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalize(nfkd, in, 1, out, 8, &err);
+    return U_SUCCESS(err) ? std::u16string(reinterpret_cast<const char16_t*>(out), static_cast<size_t>(n)) : u"";
+  };
+  std::map<char32_t, char32_t> fold;
+  if (U_FAILURE(e)) return fold;
+  for (char32_t x : letters)
+    for (char32_t p = 0xFB50; p <= 0xFEFC; ++p)
+      if (decompose(p) == decompose(x)) fold[p] = x;
+  return fold;
+}
+
+// Words of table letters, tatweel, the zero-width joiner and non-joiner,
+// letters outside the table and U+FEFF. The Lam-Alef ligature and joining
+// through tatweel and ZWJ must agree with both references; where the
+// shaper's own rule for letters outside the table (they pass the remembered
+// forms on, whatever their joining type) gives another result than the
+// references' joining types, the words are counted per kind.
+TEST(RTLReference, GeneratedWordsWithJoinControlsAndLettersOutsideTheTable) {
+  const std::u32string tableLetters = U"\u0628\u062A\u0644\u0645\u0647\u0639\u0633\u0627\u062F\u0631\u0648\u0622\u0646";
+  const std::u32string controls = U"\u0640\u200D\u200C";
+  const std::u32string outside = U"\u06A4\u06B5\u06A0\u0683\u06C0\u0688\u0691";
+  const auto fold = FoldsOfOutsideLetters(outside);
+  ASSERT_FALSE(fold.empty());
+  auto isOutside = [&](char32_t c) { return outside.find(c) != std::u32string::npos; };
+  auto joiningType = [](char32_t c) { return u_getIntPropertyValue(c, UCHAR_JOINING_TYPE); };
+  // The joiners show nothing: where they stand among the visual order is
+  // left out (the shaper lays them out as left-to-right characters), the
+  // forms they make the letters take are compared.
+  auto folded = [&](std::u32string v) {
+    std::erase_if(v, [](char32_t c) { return c == 0x200C || c == 0x200D; });
+    for (char32_t& c : v)
+      if (auto it = fold.find(c); it != fold.end()) c = it->second;
+    return NormalizeChoices(v);
+  };
+  // Where the shaper's result is foreseen to equal the references': every
+  // run of outside letters is dual-joining, and either the character after
+  // the run takes a joining form (so the forms passed on let the letter
+  // before join) or the character before it cannot join forward anyway.
+  auto foreseenEqual = [&](std::u32string_view w) {
+    for (size_t k = 0; k < w.size();) {
+      if (w[k] == 0xFEFF) return false;
+      if (!isOutside(w[k])) {
+        ++k;
+        continue;
+      }
+      size_t e = k;
+      while (e < w.size() && isOutside(w[e])) {
+        if (joiningType(w[e]) != U_JT_DUAL_JOINING) return false;
+        ++e;
+      }
+      const bool afterJoins = e < w.size() && (FindLetterForms(w[e]) || w[e] == 0x0640 || w[e] == 0x200D);
+      const bool beforeJoinsForward =
+          k > 0 && (w[k - 1] == 0x0640 || w[k - 1] == 0x200D ||
+                    (FindLetterForms(w[k - 1]) && joiningType(w[k - 1]) == U_JT_DUAL_JOINING));
+      if (!afterJoins && beforeJoinsForward) return false;
+      k = e;
+    }
+    return true;
+  };
+
+  std::mt19937 rng(177);
+  auto pick = [&](const std::u32string& from) { return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)]; };
+  struct Kind {
+    const char* name;
+    int words = 0, foreseen = 0, icu = 0, friBidi = 0, friBidiCompared = 0;
+  };
+  Kind kinds[] = {{"table letters with tatweel, ZWJ and ZWNJ"},
+                  {"with letters outside the table, foreseen equal"},
+                  {"with letters outside the table or U+FEFF, the shaper's own rule"}};
+  std::vector<std::string> failures;
+  for (int round = 0; round < 20000; ++round) {
+    std::u32string w;
+    const int mode = round % 3;
+    const size_t len = 2 + std::uniform_int_distribution<size_t>(0, 4)(rng);
+    for (size_t k = 0; k < len; ++k) {
+      const auto r = std::uniform_int_distribution<int>(0, 9)(rng);
+      if (mode > 0 && r == 0) w += round % 7 == 0 ? char32_t{0xFEFF} : pick(outside);
+      else if (r <= 3) w += pick(controls);
+      else w += pick(tableLetters);
+    }
+    if (U32(RTL::Convert(U8(w))).find(0xFDF2) != std::u32string::npos) continue;  // the Allah ligature
+    bool hasOutside = false;
+    for (char32_t c : w) hasOutside |= isOutside(c) || c == 0xFEFF;
+    Kind& kind = !hasOutside ? kinds[0] : foreseenEqual(w) ? kinds[1] : kinds[2];
+    ++kind.words;
+    const std::u32string ours = folded(U32(RTL::Convert(U8(w))));
+    const std::u32string icu = folded(IcuVisual(w, true));
+    const bool icuSame = icu == ours;
+    kind.icu += icuSame;
+    bool friSame = true;
+    if (w.find(0xFEFF) == std::u32string::npos) {  // FriBidi's own filler character
+      ++kind.friBidiCompared;
+      friSame = folded(FriBidiVisual(w, true)) == ours;
+      kind.friBidi += friSame;
+    }
+    if (&kind != &kinds[2] && (!icuSame || !friSame) && failures.size() < 20)
+      failures.push_back(std::string(kind.name) + "\n  in   " + Hex(w) + "\n  ours " + Hex(ours) + "\n  icu  " + Hex(icu) +
+                         "\n  fri  " + Hex(folded(FriBidiVisual(w, true))));
+  }
+  for (const Kind& k : kinds)
+    std::printf("%s: %d words; ICU matches %d, FriBidi matches %d of %d\n", k.name, k.words, k.icu, k.friBidi,
+                k.friBidiCompared);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+  EXPECT_GT(kinds[0].words, 5000);
+  EXPECT_GT(kinds[1].words, 1000);
 }
 
 }  // namespace

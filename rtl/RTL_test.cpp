@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,10 @@ struct Case {
   NF format = NF::Context;
   bool ltr = false;
 };
+
+void ExpectCases(std::span<const Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(Hex(Shape(c.in, c.format, c.ltr)), Hex(c.out)) << c.name;
+}
 
 TEST(RTLConvert, EdgeCases) {
   const Case cases[] = {
@@ -79,8 +85,7 @@ TEST(RTLConvert, EdgeCases) {
       {"left-to-right context with two Arabic words", U"a \u0628\u0628 \u0628 b", U"a \uFE8F \uFE90\uFE91 b",
        NF::Context, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Hex(Shape(c.in, c.format, c.ltr)), Hex(c.out)) << c.name;
+  ExpectCases(cases);
 }
 
 // Every spelling that shaping can produce: heh or teh marbuta, with no alef,
@@ -147,6 +152,21 @@ TEST(RTLConvert, MendedFaultsAgreeWithReferences) {
       {"oe", U"\u06C6\u0628", U"\uFE8F\uFBD9"},
       {"yu", U"\u06C9\u0628", U"\uFE8F\uFBE2"},
       {"beh yeh barree beh", U"\u0628\u06D2\u0628", U"\uFE8F\uFBAF\uFE91"},
+      // Tatweel and the zero-width joiner join on both sides.
+      {"beh tatweel gives the initial beh", U"\u0628\u0640", U"\u0640\uFE91"},
+      {"tatweel beh gives the final beh", U"\u0640\u0628", U"\uFE90\u0640"},
+      {"beh tatweel beh", U"\u0628\u0640\u0628", U"\uFE90\u0640\uFE91"},
+      {"beh tatweel mark beh", U"\u0628\u0640\u064E\u0628", U"\uFE90\u064E\u0640\uFE91"},
+      {"beh zero-width joiner", U"\u0628\u200D", U"\u200D\uFE91"},
+      {"zero-width joiner beh", U"\u200D\u0628", U"\uFE90\u200D"},
+      {"beh zero-width joiner beh", U"\u0628\u200D\u0628", U"\uFE90\u200D\uFE91"},
+      {"lam tatweel alef is no ligature", U"\u0644\u0640\u0627", U"\uFE8E\u0640\uFEDF"},
+      {"lam alef after tatweel takes the final form", U"\u0628\u0640\u0644\u0627", U"\uFEFC\u0640\uFE91"},
+      // A bracket standing alone between right-to-left words is mirrored.
+      {"bracket words around an Arabic word", U"\u0628 ( \u0628 )", U"( \uFE8F ) \uFE8F"},
+      {"square bracket words", U"\u0628 [ \u0628\u0628 ] \u0628", U"\uFE8F [ \uFE90\uFE91 ] \uFE8F"},
+      {"bracket words at the line edges", U"( \u0628 )", U"( \uFE8F )"},
+      {"guillemet words", U"\u00AB \u0628 \u00BB \u0628", U"\uFE8F \u00AB \uFE8F \u00BB"},
   };
   for (const Mend& m : mends) {
     EXPECT_EQ(Hex(Shape(m.in)), Hex(m.out)) << m.name;
@@ -158,9 +178,42 @@ TEST(RTLConvert, MendedFaultsAgreeWithReferences) {
           << "FriBidi: " << m.name;
     }
   }
+  // Dal with small tah and reh with small v below show dal's and reh's forms
+  // and, like them, never join the letter after them: the references agree
+  // with the same words written with dal and reh.
+  for (auto [letter, base] : {std::pair{U'\u0689', U'\u062F'}, std::pair{U'\u0693', U'\u0631'}}) {
+    for (std::u32string in : {std::u32string{letter, U'\u0628'}, std::u32string{U'\u0628', letter, U'\u0628'},
+                              std::u32string{U'\u0628', letter}}) {
+      std::u32string asBase = in;
+      std::replace(asBase.begin(), asBase.end(), letter, base);
+      EXPECT_EQ(Hex(Shape(in)), Hex(testing::NormalizeChoices(testing::IcuVisual(asBase, true)))) << Hex(in);
+      EXPECT_EQ(Hex(Shape(in)), Hex(testing::NormalizeChoices(testing::FriBidiVisual(asBase, true)))) << Hex(in);
+    }
+  }
   // Ae has no presentation forms of its own (the table shows heh goal), but
   // the letter after it stays unjoined all the same.
   EXPECT_EQ(Hex(Shape(U"\u06D5\u0628")), Hex(U"\uFE8F\uFBA6"));
+}
+
+// A character that is neither a table letter nor non-joining (a letter
+// outside the table, U+FEFF, an already shaped form) comes out unchanged and
+// leaves the remembered forms alone: the letters on both sides join towards
+// it alike. Non-joining characters still part the letters around them.
+TEST(RTLConvert, CharactersThatMayJoinLeaveTheRememberedForms) {
+  const Case cases[] = {
+      {"veh between behs", U"\u0628\u06A4\u0628", U"\uFE90\u06A4\uFE91"},
+      {"lam with small v between behs", U"\u0628\u06B5\u0628", U"\uFE90\u06B5\uFE91"},
+      {"heh with yeh above between behs", U"\u0628\u06C0\u0628", U"\uFE90\u06C0\uFE91"},
+      {"U+FEFF between behs", U"\u0628\uFEFF\u0628", U"\uFE90\uFEFF\uFE91"},
+      {"a shaped medial beh between behs", U"\u0628\uFE92\u0628", U"\uFE90\uFE92\uFE91"},
+      {"veh before beh", U"\u06A4\u0628", U"\uFE90\u06A4"},
+      {"veh ends the word", U"\u0628\u06A4", U"\u06A4\uFE8F"},
+      {"two letters outside the table", U"\u0628\u06A4\u06B5\u0628", U"\uFE90\u06B5\u06A4\uFE91"},
+      {"a full stop still parts the behs", U"\u0628.\u0628", U"\uFE8F.\uFE8F"},
+      {"a digit still parts the behs", U"\u06281\u0628", U"\uFE8F1\uFE8F"},
+      {"ddal (right-joining, outside the table) parts them", U"\u0628\u0688\u0628", U"\uFE8F\u0688\uFE8F"},
+  };
+  ExpectCases(cases);
 }
 
 TEST(RTLConvert, ParallelCallsGiveTheSameResults) {
