@@ -87,6 +87,10 @@ struct LoopbackServer::Impl {
       server = std::make_unique<httplib::Server>();
     }
     if (!server || !server->is_valid()) return;
+    // A reply goes out as two writes (headers, then body); with Nagle the
+    // body waits for the client's delayed ACK of the headers, 40 ms on
+    // Linux, on a kept-alive connection. Production servers answer at once.
+    server->set_tcp_nodelay(true);
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(1000000);
     // Idle kept-alive connections hold a server thread; keep that short so
