@@ -1,6 +1,11 @@
-// MD5Helper::File2MD5 against `openssl dgst -md5` on the same 256 MiB file,
-// cache warm, best of several alternating runs. Prints both throughputs and
-// ours / openssl's (goal: at least 0.95).
+// MD5Helper::File2MD5 against OpenSSL's EVP MD5 over the same 256 MiB file
+// read in 1 MiB pieces, both in this process, cache warm, in alternating
+// rounds (the order flips every round). Prints min/median/max of openssl's
+// time / ours (goal: at least 0.95). `openssl dgst -md5` checks the digest.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,14 +15,14 @@
 #include <vector>
 
 #include "base/MD5Helper.h"
+#include "bench/BenchOptions.h"
 
 namespace {
 
 constexpr size_t kSize = size_t{256} << 20;
 
-std::string MakeInput() {
-  std::filesystem::create_directories(SORVA_BENCH_CACHE);
-  const std::string path = std::string(SORVA_BENCH_CACHE) + "/md5_input.bin";
+std::string MakeInput(const std::string& dir) {
+  const std::string path = dir + "/md5_input.bin";
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) == kSize) return path;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,30 +51,72 @@ std::string OpensslDigest(const std::string& path) {
   return out;
 }
 
+// The reference: the file read in 1 MiB pieces into one EVP MD5 digest.
+std::string EvpFileMd5(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+  std::vector<unsigned char> buf(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    EVP_DigestUpdate(ctx, buf.data(), static_cast<size_t>(n));
+  }
+  ::close(fd);
+  unsigned char md[16];
+  unsigned len = 0;
+  EVP_DigestFinal_ex(ctx, md, &len);
+  EVP_MD_CTX_free(ctx);
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned i = 0; i < len; ++i) {
+    out += hex[md[i] >> 4];
+    out += hex[md[i] & 15];
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const std::string path = MakeInput();
+  SorvaBench::BenchOptions options("MD5Helper::File2MD5 against OpenSSL EVP MD5 on a 256 MiB file, in-process", 5,
+                                   SORVA_BENCH_CACHE);
+  if (auto exit = options.Parse(argc, argv)) return *exit;
+  const std::string path = MakeInput(options.data);
   auto warm = SorvaHot::MD5Helper::File2MD5(path);  // also brings the file into the page cache
-  if (!warm || OpensslDigest(path) != *warm) {
+  if (!warm || OpensslDigest(path) != *warm || EvpFileMd5(path) != *warm) {
     std::fprintf(stderr, "digests differ or the input is unreadable\n");
     return 1;
   }
-  double ours = 1e9, theirs = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    auto t = std::chrono::steady_clock::now();
-    auto d = SorvaHot::MD5Helper::File2MD5(path);
-    ours = std::min(ours, Seconds(t));
-    t = std::chrono::steady_clock::now();
-    auto o = OpensslDigest(path);
-    theirs = std::min(theirs, Seconds(t));
-    if (!d || *d != o) return 1;
-  }
+  std::vector<double> ratios;
   const double mib = static_cast<double>(kSize) / (1 << 20);
-  std::printf("File2MD5          %8.1f MiB/s (best of %d, %.3f s)\n", mib / ours, rounds, ours);
-  std::printf("openssl dgst -md5 %8.1f MiB/s (best of %d, %.3f s, process start included)\n", mib / theirs, rounds,
-              theirs);
-  std::printf("ratio ours/openssl %.3f (goal >= 0.95)\n", theirs / ours);
+  for (int i = 0; i < options.rounds; ++i) {
+    double ours = 0, theirs = 0;
+    std::optional<std::string> d;
+    std::string o;
+    auto timeOurs = [&] {
+      auto t = std::chrono::steady_clock::now();
+      d = SorvaHot::MD5Helper::File2MD5(path);
+      ours = Seconds(t);
+    };
+    auto timeTheirs = [&] {
+      auto t = std::chrono::steady_clock::now();
+      o = EvpFileMd5(path);
+      theirs = Seconds(t);
+    };
+    if (i % 2 == 0) {
+      timeOurs();
+      timeTheirs();
+    } else {
+      timeTheirs();
+      timeOurs();
+    }
+    if (!d || *d != o) return 1;
+    ratios.push_back(theirs / ours);
+    std::printf("round %d: File2MD5 %.1f MiB/s, EVP MD5 %.1f MiB/s, ratio %.3f\n", i + 1, mib / ours, mib / theirs,
+                theirs / ours);
+  }
+  SorvaBench::PrintSpread("File2MD5 256 MiB, EVP time / ours", ratios, "(goal >= 0.95)");
   return 0;
 }

@@ -25,7 +25,9 @@ void BM_FrameWithSleepers(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) host->StartCoroutine(Sleeper(0.001));
   for (int i = 0; i < sleepers; ++i) host->StartCoroutine(Sleeper(86400.0 + i));
   for (auto _ : state) player.Step(0.001);
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+  // Seconds per frame, reported beside the timings.
+  state.counters["frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithSleepers)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kNanosecond);
 }  // namespace

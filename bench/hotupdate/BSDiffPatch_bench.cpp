@@ -10,6 +10,7 @@
 #include <iostream>
 #include <random>
 
+#include "bench/BenchOptions.h"
 #include "bench/hotupdate/BenchSupport.h"
 #include "hotupdate/BSDiffPatch.h"
 
@@ -75,8 +76,10 @@ double SecondsOf(const std::string& command) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--apply-once") return ApplyOnce(argv[2], argv[3], argv[4]);
-  int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::string dir = CacheDir();
+  BenchOptions options("BSDiffPatch::Apply against bspatch, 64 MiB, both as processes", 5, SORVA_BENCH_CACHE);
+  if (auto exit = options.Parse(argc, argv)) return *exit;
+  const int runs = options.rounds;
+  std::string dir = options.data;
   std::string oldPath = dir + "/bsdiff-old", newPath = dir + "/bsdiff-new", patchPath = dir + "/bsdiff-patch";
   if (!std::filesystem::exists(patchPath)) {
     std::cerr << "making the 64 MiB pair and its bsdiff patch (once; cached in " << dir << ")\n";

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "bench/BenchOptions.h"
 #include "base/MD5Helper.h"
 #include "hotupdate/HybridDataBSDiffPatcher.h"
 #include "hotupdate/HybridDataCryptor.h"
@@ -60,10 +61,15 @@ Platform::Routine Road(std::string dir, std::string hashOutOld, std::string hash
 }
 }  // namespace
 
-int main() {
-  const std::string dir = CacheDir();
+int main(int argc, char** argv) {
+  BenchOptions options("The patch road of one update on a 64 MiB blob: wall time and longest main-thread frame", 1,
+                       SORVA_BENCH_CACHE);
+  if (auto exit = options.Parse(argc, argv)) return *exit;
+  const std::string dir = options.data;
   const std::string oldPath = dir + "/bsdiff-old", newPath = dir + "/bsdiff-new", patchPath = dir + "/bsdiff-patch";
-  if (!std::filesystem::exists(patchPath) && Shell(SORVA_BSPATCH_BENCH) != 0) return 1;
+  if (!std::filesystem::exists(patchPath) &&
+      Shell(std::string(SORVA_BSPATCH_BENCH) + " --rounds 1 --data " + dir) != 0)
+    return 1;
   DataCipherKeys keys;
   for (size_t i = 0; i < keys.key.size(); ++i) keys.key[i] = static_cast<uint8_t>(i * 7 + 1);
   for (size_t i = 0; i < keys.iv.size(); ++i) keys.iv[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -79,34 +85,46 @@ int main() {
 
   Platform::Player player(std::make_unique<Platform::RealClock>());
   auto* host = Platform::GameObject::Create("road")->AddComponent<Host>();
-  bool done = false;
-  // The manifests' hashes, known before the road starts.
-  auto road = Road(dir, MD5Helper::Bytes2MD5(oldStored), MD5Helper::Bytes2MD5(oldPlain),
-                   MD5Helper::Bytes2MD5(newPlain), MD5Helper::Bytes2MD5(newStored), MD5Helper::Bytes2MD5(patchStored),
-                   done);
-  const auto begin = Clock::now();
-  auto frameStart = Clock::now();
-  host->StartCoroutine(std::move(road));
-  // The first frame is the routine's start, up to its first wait.
-  g_longestFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-  int frames = 0;
-  while (!done && g_failure.empty()) {
-    frameStart = Clock::now();
-    player.Frame();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-    if (ms > 50) std::printf("  long frame %.1f ms during %s\n", ms, g_stage.c_str());
-    g_longestFrameMs = std::max(g_longestFrameMs, ms);
-    ++frames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::vector<double> walls, longest;
+  bool allSame = true;
+  for (int round = 0; round < options.rounds; ++round) {
+    g_longestFrameMs = 0;
+    bool done = false;
+    // The manifests' hashes, known before the road starts.
+    auto road = Road(dir, MD5Helper::Bytes2MD5(oldStored), MD5Helper::Bytes2MD5(oldPlain),
+                     MD5Helper::Bytes2MD5(newPlain), MD5Helper::Bytes2MD5(newStored),
+                     MD5Helper::Bytes2MD5(patchStored), done);
+    const auto begin = Clock::now();
+    auto frameStart = Clock::now();
+    host->StartCoroutine(std::move(road));
+    // The first frame is the routine's start, up to its first wait.
+    g_longestFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+    int frames = 0;
+    while (!done && g_failure.empty()) {
+      frameStart = Clock::now();
+      player.Frame();
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+      if (ms > 50) std::printf("  long frame %.1f ms during %s\n", ms, g_stage.c_str());
+      g_longestFrameMs = std::max(g_longestFrameMs, ms);
+      ++frames;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (!g_failure.empty()) {
+      std::printf("patch road failed: %s\n", g_failure.c_str());
+      return 1;
+    }
+    const bool same = ReadFile(dir + "/road-new-stored") == newStored;
+    allSame &= same;
+    walls.push_back(wall);
+    longest.push_back(g_longestFrameMs);
+    std::printf("patch road, 64 MiB blob: wall %.2f s over %d frames, longest main-thread frame %.1f ms (goal <= 50), "
+                "result %s\n",
+                wall, frames, g_longestFrameMs, same ? "identical" : "DIFFERENT");
   }
-  const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
-  if (!g_failure.empty()) {
-    std::printf("patch road failed: %s\n", g_failure.c_str());
-    return 1;
+  if (options.rounds > 1) {
+    PrintSpread("wall seconds", walls, "");
+    PrintSpread("longest frame ms", longest, "(goal <= 50)");
   }
-  const bool same = ReadFile(dir + "/road-new-stored") == newStored;
-  std::printf("patch road, 64 MiB blob: wall %.2f s over %d frames, longest main-thread frame %.1f ms (goal <= 50), "
-              "result %s\n",
-              wall, frames, g_longestFrameMs, same ? "identical" : "DIFFERENT");
-  return same && g_longestFrameMs <= 50 ? 0 : 2;
+  return allSame && SpreadOf(longest).max <= 50 ? 0 : 2;
 }

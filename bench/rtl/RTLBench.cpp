@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchOptions.h"
 #include "rtl/RTL.h"
 
 namespace {
@@ -117,10 +118,23 @@ double Trial(const std::function<void()>& pass) {
 
 // Best of several trials, the contenders taking turns so that a busy
 // machine slows each of them alike: ns per pass for each.
-std::vector<double> Race(const std::vector<std::function<void()>>& passes, int trials = 9) {
-  std::vector<double> best(passes.size(), 1e300);
-  for (int t = 0; t < trials; ++t)
-    for (size_t k = 0; k < passes.size(); ++k) best[k] = std::min(best[k], Trial(passes[k]));
+int g_trials = 9;
+// Per trial, the second pass's time over the first's (for two passes).
+std::vector<double> g_lastRatios;
+
+// Best time of each pass over g_trials alternating trials; the order of the
+// passes flips every trial.
+std::vector<double> Race(const std::vector<std::function<void()>>& passes) {
+  std::vector<double> best(passes.size(), 1e300), times(passes.size());
+  g_lastRatios.clear();
+  for (int t = 0; t < g_trials; ++t) {
+    for (size_t j = 0; j < passes.size(); ++j) {
+      const size_t k = t % 2 ? passes.size() - 1 - j : j;
+      times[k] = Trial(passes[k]);
+      best[k] = std::min(best[k], times[k]);
+    }
+    if (passes.size() == 2) g_lastRatios.push_back(times[1] / times[0]);
+  }
   return best;
 }
 
@@ -162,7 +176,10 @@ std::string Repeat(const std::string& unit, size_t n) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  SorvaBench::BenchOptions options("RTL::Convert against ICU (shape + bidi reorder), and growth on adversarial inputs", 9);
+  if (auto exit = options.Parse(argc, argv)) return *exit;
+  g_trials = options.rounds;
   const auto words = ArabicWords();
   std::mt19937 rng(2024);
   const Corpus labels(Sentences(words, 2000, rng));
@@ -174,6 +191,7 @@ int main() {
     const auto [ours, icu] = OursAndIcuNsPerUnit(*corpus);
     std::printf("%-32s %12.2f %12.2f %10.2f   (%zu texts, %zu UTF-16 units)\n", name, ours, icu, icu / ours,
                 corpus->utf8.size(), corpus->units);
+    SorvaBench::PrintSpread("  ICU time / ours per trial", g_lastRatios, "");
   }
 
   // Growth: the same shape at 1x and 10x; 10x the input must cost at most
