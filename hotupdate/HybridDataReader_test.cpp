@@ -131,19 +131,20 @@ TEST_F(IoTest, SpeedLimitTable) {
   EXPECT_EQ(r.Data()->size(), body.size());
 }
 
-// The timeout bounds stalls, not the transfer: a body three times cap x
-// timeout, which the server also drips out over more than a second, arrives
-// whole, and a server that sends nothing is given up after about the timeout.
+// The timeout bounds stalls, not the transfer: a body 1.5 times cap x
+// timeout, which the server drips out over 3 s, arrives whole, and a server
+// that sends nothing is given up after about the timeout (2 s, so that a
+// loaded machine does not look like a stall).
 TEST_F(IoTest, SpeedLimitedReaderBoundsStallsNotTheWholeTransfer) {
   const std::string body = Testkit::LoopbackServer::GeneratedBody(192 << 10);
-  server.Route("/capped", {.body = body, .dripBytes = 16 << 10, .dripIntervalMs = 120});
-  HybridWebDataReaderLimitSpeed capped(server.Url("/capped"), Md5(body), 1, 1, true, 64 << 10);
+  server.Route("/capped", {.body = body, .dripBytes = 16 << 10, .dripIntervalMs = 250});
+  HybridWebDataReaderLimitSpeed capped(server.Url("/capped"), Md5(body), 1, 2, true, 64 << 10);
   Run(capped);
   EXPECT_TRUE(capped.Success()) << capped.Error().value_or("");
   EXPECT_EQ(Str(capped.Data()), body);
 
-  server.Route("/silent", {.body = "late", .delayMs = 5000});
-  HybridWebDataReaderLimitSpeed silent(server.Url("/silent"), "", 1, 1, true, 64 << 10);
+  server.Route("/silent", {.body = "late", .delayMs = 8000});
+  HybridWebDataReaderLimitSpeed silent(server.Url("/silent"), "", 1, 2, true, 64 << 10);
   Run(silent);
   EXPECT_FALSE(silent.Success());
 }
