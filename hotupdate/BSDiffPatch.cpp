@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "hotupdate/Bzip2Decoder.h"
@@ -56,7 +57,11 @@ class AheadReader {
   static constexpr size_t kSlots = 4;
 
   explicit AheadReader(std::span<const uint8_t> stream) : _buffer(kSlots * kSlotBytes) {
-    _thread = std::thread([this, stream] { Run(stream); });
+    try {
+      _thread = std::thread([this, stream] { Run(stream); });
+    } catch (const std::system_error&) {
+      _done = true;  // no thread to spare: the plain reading does the work
+    }
   }
   ~AheadReader() {
     {
@@ -64,7 +69,7 @@ class AheadReader {
       _stop = true;
     }
     _changed.notify_all();
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
   }
   AheadReader(const AheadReader&) = delete;
   AheadReader& operator=(const AheadReader&) = delete;
