@@ -114,9 +114,10 @@ void CpuExecutor::Blit(const Cmd::Blit& b, ScriptableRenderContext& ctx) {
     } else {
       float sx = static_cast<float>(from->width()) / static_cast<float>(dst->width());
       float sy = static_cast<float>(from->height()) / static_cast<float>(dst->height());
-      for (int y = 0; y < dst->height(); ++y)
+      ForRows(dst->height(), [&](int y) {
         for (int x = 0; x < dst->width(); ++x)
           dst->at(x, y) = from->SampleTexel((static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy);
+      });
     }
     return;
   }

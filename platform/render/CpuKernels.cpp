@@ -46,11 +46,12 @@ void Each(const KernelInput& in, F f) {
   Image& d = in.dest;
   float sx = static_cast<float>(in.source.width()) / static_cast<float>(d.width());
   float sy = static_cast<float>(in.source.height()) / static_cast<float>(d.height());
-  for (int y = 0; y < d.height(); ++y)
+  ForRows(d.height(), [&](int y) {
     for (int x = 0; x < d.width(); ++x) {
       float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
       d.at(x, y) = f(fx / static_cast<float>(d.width()), fy / static_cast<float>(d.height()), fx * sx, fy * sy, x, y);
     }
+  });
 }
 
 glm::vec4 Box4(const Image& s, float tx, float ty, float spread) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <thread>
+
 #include <png.h>
 
 namespace Platform {
@@ -26,7 +28,7 @@ inline int Mirror(int i, int n) {
 }
 }  // namespace
 
-glm::vec4 Image::SampleTexel(float tx, float ty) const {
+glm::vec4 Image::SampleEdge(float tx, float ty) const {
   if (pixels_.empty()) return glm::vec4(0.0f);
   float fx = tx - 0.5f, fy = ty - 0.5f;
   float x0f = std::floor(fx), y0f = std::floor(fy);
@@ -37,6 +39,20 @@ glm::vec4 Image::SampleTexel(float tx, float ty) const {
   glm::vec4 top = at(xa, ya) * (1.0f - ax) + at(xb, ya) * ax;
   glm::vec4 bottom = at(xa, yb) * (1.0f - ax) + at(xb, yb) * ax;
   return top * (1.0f - ay) + bottom * ay;
+}
+
+void ForRows(int height, const std::function<void(int)>& rowFn) {
+  int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  if (height < 64 || threads == 1) {
+    for (int y = 0; y < height; ++y) rowFn(y);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      for (int y = t; y < height; y += threads) rowFn(y);
+    });
+  for (auto& th : pool) th.join();
 }
 
 bool Image::WritePng(const std::string& path, std::string* error) const {
