@@ -12,8 +12,11 @@ function(sorva_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# sorva_test(<target> SOURCES ... DEPS ...): a gtest binary whose tests each run
-# as their own process, so process-wide statics start fresh.
+# sorva_test(<target> SOURCES ... DEPS ... [LABELS ...]): a gtest binary whose
+# tests each run as their own process, so process-wide statics start fresh.
+# Every test carries the name of its top folder as a label ("platform",
+# "hotupdate", ...) beside the LABELS given, so a stage can pick folders with
+# `ctest -L`. Sanitizer builds hand their suppression files to every test.
 function(sorva_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -21,14 +24,32 @@ function(sorva_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(env "")
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  set(labels ${top} ${A_LABELS})
+  # Appended to what the caller's environment already says, so a stage's own
+  # options (halt_on_error, detect_leaks, ...) still apply.
+  set(envmods "")
   if(SORVA_TSAN)
-    set(env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+    list(APPEND envmods "TSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+  endif()
+  if(SORVA_SANITIZE)
+    list(APPEND envmods "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ENVIRONMENT "${env}"
+    PROPERTIES TIMEOUT ${A_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests flattens list values of PROPERTIES into name/value
+  # pairs, so lists are set on the discovered tests afterwards, by a file
+  # that ctest reads after the one that adds them.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  set(body "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${labels}]==]")
+  if(envmods)
+    string(APPEND body " ENVIRONMENT_MODIFICATION [==[${envmods}]==]")
+  endif()
+  file(WRITE ${props} "if(${name}_TESTS)\n  ${body})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # sorva_folder(<library> DEPS ... [TEST_DEPS ...] [TEST_LABELS ...]): the usual

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Sets up (packages, configure, build) and runs the whole test suite: the
-# normal build, then the same tests under AddressSanitizer + UBSan.
+# normal build, then the same tests under AddressSanitizer + UBSan with leak
+# detection, then the folders with threads under ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Tests carry their top folder's name as a label (cmake/sorva.cmake).
+tsan_labels=(platform testkit base bridge hotupdate netprobe)
 "$here/scripts/setup.sh" "$here/build"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 300
 if [ "${SORVA_SKIP_SANITIZERS:-0}" != 1 ]; then
   BUILD_TYPE=Debug "$here/scripts/setup.sh" "$here/build-asan" -DSORVA_SANITIZE=ON -DSORVA_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --timeout 600 -LE no-sanitizer
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --timeout 600
+
+  "$here/scripts/setup.sh" "$here/build-tsan" -DSORVA_TSAN=ON -DSORVA_BENCH=OFF
+  "$here/scripts/check-labels.sh" "$here/build-tsan" "${tsan_labels[@]}"
+  TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1 \
+    ctest --test-dir "$here/build-tsan" --output-on-failure -j "$jobs" --timeout 600 \
+      -L "^($(IFS='|'; echo "${tsan_labels[*]}"))\$"
 fi
