@@ -1,9 +1,16 @@
 #include "testkit/LoopbackServer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +30,32 @@ constexpr int kPattern = 251;
 const std::string& PatternBuffer() {
   static const std::string buffer = LoopbackServer::GeneratedBody(kPiece + kPattern);
   return buffer;
+}
+
+// Ends the reading side of every accepted connection of the server on
+// 127.0.0.1:<port> in this process. A kept-alive connection waits for its
+// next request up to the keep-alive timeout; this wakes it at once, while a
+// request already read still writes its answer. Each descriptor is checked
+// through a duplicate, so a number reused meanwhile is never touched.
+void EndReadingOfConnections(int port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    // dup, not F_DUPFD_CLOEXEC: ThreadSanitizer sees a new descriptor only
+    // through dup, and would take a reused number for the old one.
+    const int fd = ::dup(std::atoi(e->d_name));
+    if (fd < 0) continue;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    sockaddr_in local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0 && local.sin_family == AF_INET &&
+        ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0)
+      ::shutdown(fd, SHUT_RD);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -93,9 +126,11 @@ struct LoopbackServer::Impl {
     server->set_tcp_nodelay(true);
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(1000000);
-    // Idle kept-alive connections hold a server thread; keep that short so
-    // stopping the server does not wait long on a client's connection cache.
-    server->set_keep_alive_timeout(1);
+    // This also bounds the wait for a new connection's first request: a
+    // loaded machine can leave a client's thread unscheduled for over a
+    // second, so allow a few. Stop() wakes idle kept-alive connections
+    // itself rather than waiting this long for them.
+    server->set_keep_alive_timeout(5);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     server->Get(".*", handler);
     server->Post(".*", handler);
@@ -116,6 +151,7 @@ struct LoopbackServer::Impl {
     }
     cv.notify_all();
     if (server) server->stop();
+    if (port > 0) EndReadingOfConnections(port);
     if (thread.joinable()) thread.join();
   }
 

@@ -1,29 +1,21 @@
 // The kit's scripted routes as the curl tool sees them, so tests built on the
 // kit stand on behaviour checked by a client we did not write.
 #include "testkit/LoopbackServer.h"
+#include "testkit/ShellCommand.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace Testkit {
 namespace {
-
-// Runs a shell command and returns its standard output.
-std::string Shell(const std::string& cmd, int* status) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 65536> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  *status = ::pclose(p);
-  return out;
-}
 
 bool HaveCurl() { return std::system("curl --version > /dev/null 2>&1") == 0; }
 
@@ -107,6 +99,67 @@ TEST(LoopbackServer, StallsAndGatesHoldUntilReleased) {
   ::pclose(p);
   EXPECT_EQ(server.InFlight(), 0);
   EXPECT_EQ(server.MaxInFlight(), 2);
+}
+
+// A raw client connection to the server, for timing the server's side.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : _fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    _connected = _fd >= 0 && ::connect(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  bool Connected() const { return _connected; }
+  bool Send(const std::string& data) {
+    return ::send(_fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // Reads until <until> has arrived or the server closes.
+  std::string Read(const std::string& until) {
+    std::string reply;
+    char buf[4096];
+    ssize_t n;
+    while (reply.find(until) == std::string::npos && (n = ::recv(_fd, buf, sizeof buf, 0)) > 0)
+      reply.append(buf, static_cast<size_t>(n));
+    return reply;
+  }
+
+ private:
+  int _fd;
+  bool _connected = false;
+};
+
+// A client whose first request comes late (a loaded machine, a thread not
+// scheduled for a while) still gets its answer: the server waits a few
+// seconds for it, not one.
+TEST(LoopbackServer, AConnectionWhoseFirstRequestComesLateIsAnswered) {
+  LoopbackServer server;
+  server.Route("/late", {.body = "still here"});
+  RawConnection client(server.Port());
+  ASSERT_TRUE(client.Connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(client.Send("GET /late HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  const std::string reply = client.Read("still here");
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find("still here"), std::string::npos) << reply;
+}
+
+// Stopping does not wait out the keep-alive time of a connection the client
+// keeps open.
+TEST(LoopbackServer, StopDoesNotWaitForAnIdleKeptAliveConnection) {
+  LoopbackServer server;
+  server.Route("/one", {.body = "one"});
+  RawConnection client(server.Port());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.Send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_NE(client.Read("one").find("one"), std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  server.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 }  // namespace
