@@ -160,7 +160,7 @@ struct Probe {
   bool raw;
   uint16_t id;  // ours on raw sockets; the kernel's on datagram sockets
   uint16_t seq;
-  const std::vector<uint8_t>& payload;
+  std::span<const uint8_t> payload;
 };
 
 // An echo reply body (ICMP header first) that answers our request.
@@ -356,7 +356,7 @@ IPStatus StatusOfIcmpV6(int type, int code) {
 
 void IcmpEcho::SetSocketKind(IcmpSocketKind kind) { g_kind.store(kind); }
 
-PingReply IcmpEcho::Send(const std::string& host, int timeoutMs, const std::vector<uint8_t>& payload,
+PingReply IcmpEcho::Send(const std::string& host, int timeoutMs, std::span<const uint8_t> payload,
                          const PingOptions& options) {
   const Target target = Resolve(host);
   bool raw = false;

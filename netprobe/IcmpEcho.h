@@ -7,6 +7,7 @@
 // an error message whose quoted header is our request.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ class IcmpEcho {
  public:
   // Sends one echo request to <host> (an address literal or a name, resolved
   // first) and waits up to <timeoutMs> for its reply. Blocks the caller.
-  static PingReply Send(const std::string& host, int timeoutMs, const std::vector<uint8_t>& payload,
+  static PingReply Send(const std::string& host, int timeoutMs, std::span<const uint8_t> payload,
                         const PingOptions& options = {});
   // Tests: force one socket kind.
   static void SetSocketKind(IcmpSocketKind kind);

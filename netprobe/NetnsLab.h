@@ -8,16 +8,21 @@
 // "quiet" on 10.71.6.0/24, and router routes: 10.71.3.0/24 unreachable,
 // 10.71.4.0/24 prohibit, 10.71.5.0/24 blackhole.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,11 +74,12 @@ inline bool HaveTool(const std::string& tool) {
 
 class NetnsLab {
  public:
-  // Why namespaces cannot be made here, or nothing when they can.
+  // Why namespaces cannot be made here, or nothing when they can. Being root
+  // is not enough: a container may withhold CAP_SYS_ADMIN, CAP_NET_ADMIN or
+  // CAP_NET_RAW, so the first call tries once what the labs do.
   static std::optional<std::string> Unavailable() {
-    if (geteuid() != 0) return "needs root to create network namespaces";
-    if (!HaveTool("ip")) return "needs the ip tool (iproute2)";
-    return std::nullopt;
+    static const std::optional<std::string> why = Probe();
+    return why;
   }
 
   NetnsLab() { Sweep(); }
@@ -185,6 +191,57 @@ class NetnsLab {
            Ip(a, {"-6", "addr", "add", a6, "dev", ea, "nodad"}) &&
            Ip(b, {"-6", "addr", "add", b6, "dev", eb, "nodad"}) && Ip(a, {"link", "set", ea, "up"}) &&
            Ip(b, {"link", "set", eb, "up"});
+  }
+
+  // Makes and deletes one namespace, brings its loopback up, admits every
+  // group to datagram ICMP there and opens each socket kind the probes use.
+  static std::optional<std::string> Probe() {
+    if (geteuid() != 0) return "needs root to create network namespaces";
+    if (!HaveTool("ip")) return "needs the ip tool (iproute2)";
+    const std::string ns = "snp" + std::to_string(getpid()) + "probe";
+    auto step = [&](const std::string& what, const std::vector<std::string>& argv) -> std::optional<std::string> {
+      const CommandResult r = RunCommand(argv);
+      if (r.rc == 0) return std::nullopt;
+      return "network namespaces are not usable here (" + what + " failed: " + r.out + ")";
+    };
+    RunCommand({"ip", "netns", "del", ns});
+    std::optional<std::string> why = step("ip netns add", {"ip", "netns", "add", ns});
+    if (why) return why;
+    why = step("ip link set lo up", {"ip", "-n", ns, "link", "set", "lo", "up"});
+    if (!why)
+      why = step("sysctl net.ipv4.ping_group_range",
+                 {"ip", "netns", "exec", ns, "sysctl", "-q", "-w", "net.ipv4.ping_group_range=0 2147483647"});
+    if (!why) why = OpenSocketsIn(ns);
+    const std::optional<std::string> deleted = step("ip netns del", {"ip", "netns", "del", ns});
+    return why ? why : deleted;
+  }
+
+  // Opens (and closes) raw and datagram ICMP sockets of both families inside
+  // <ns>, on a thread of its own so the caller stays where it is.
+  static std::optional<std::string> OpenSocketsIn(const std::string& ns) {
+    std::optional<std::string> why;
+    std::thread([&] {
+      if (!EnterNamed(ns)) {
+        why = "cannot enter a network namespace (setns: " + std::string(std::strerror(errno)) + ")";
+        return;
+      }
+      struct Kind {
+        int family, type, protocol;
+        const char* name;
+      };
+      for (const Kind& k : {Kind{AF_INET, SOCK_RAW, IPPROTO_ICMP, "raw ICMP (needs CAP_NET_RAW)"},
+                            Kind{AF_INET6, SOCK_RAW, IPPROTO_ICMPV6, "raw ICMPv6 (needs CAP_NET_RAW)"},
+                            Kind{AF_INET, SOCK_DGRAM, IPPROTO_ICMP, "datagram ICMP"},
+                            Kind{AF_INET6, SOCK_DGRAM, IPPROTO_ICMPV6, "datagram ICMPv6"}}) {
+        const int fd = ::socket(k.family, k.type | SOCK_CLOEXEC, k.protocol);
+        if (fd < 0) {
+          why = std::string("cannot open a ") + k.name + " socket: " + std::strerror(errno);
+          return;
+        }
+        close(fd);
+      }
+    }).join();
+    return why;
   }
 
   std::vector<std::string> _made;

@@ -13,8 +13,6 @@ namespace SorvaHybrid {
 using SorvaHot::SSOTester::DescribeException;
 using SorvaHot::SSOTester::TestStatus;
 
-const std::vector<uint8_t> SSOTesterTraceroute::_SENDBUFFER(_DATA, _DATA + std::strlen(_DATA));
-
 namespace {
 
 std::string PadLeft(const std::string& s, size_t width) {

@@ -1,11 +1,13 @@
 #pragma once
 // Traceroute tester: walks the route to each SSO host with growing TTL and
 // keeps the hops as a text log.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "netprobe/IcmpEcho.h"
@@ -22,7 +24,15 @@ class SSOTesterTraceroute : public SorvaHot::SSOTester::SSOTesterBase<SSOTesterT
   static constexpr int64_t _TIMEOUT_DELAY = -1;
   static constexpr const char* _TIMEOUT_DELAY_DESC = "*";
   static constexpr int32_t _REQUEST_TIMEOUT = 600;
-  static const std::vector<uint8_t> _SENDBUFFER;
+  // The echo payload: the bytes of _DATA. Trivially destructible, so a probe
+  // thread still running while the process exits never reads a destroyed
+  // buffer; callers pass it on as a span.
+  static constexpr std::array<uint8_t, 32> _SENDBUFFER = [] {
+    std::array<uint8_t, 32> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(_DATA[i]);
+    return bytes;
+  }();
+  static_assert(std::char_traits<char>::length(_DATA) == _SENDBUFFER.size());
 
   class RouteNode {
    public:

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "netprobe/NetnsLab.h"
 
@@ -24,7 +25,15 @@ TEST(RouteNodeTest, PrintTable) {
       {Node(12345, "h", 123456789, IPStatus::Success), "12345 123456789ms h Success"},
   };
   for (auto& [node, line] : cases) EXPECT_EQ(node.Print(), line);
-  EXPECT_EQ(SSOTesterTraceroute::_SENDBUFFER.size(), 32u);
+}
+
+// Probe threads may still be sending while the process exits: the payload
+// they read has no destructor that exit could run under them.
+TEST(RouteNodeTest, ThePayloadIsTheDataTextAndOutlivesExit) {
+  using Payload = std::remove_cvref_t<decltype(SSOTesterTraceroute::_SENDBUFFER)>;
+  static_assert(std::is_trivially_destructible_v<Payload>);
+  const auto& payload = SSOTesterTraceroute::_SENDBUFFER;
+  EXPECT_EQ(std::string(payload.begin(), payload.end()), "abcdefghijklmnopqrstuvwxyz012345");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
