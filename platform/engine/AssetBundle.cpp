@@ -148,6 +148,27 @@ void AssetBundle::Unload(bool) {
   std::erase_if(LoadedList(), [&](auto& p) { return p.get() == this; });
 }
 
+namespace {
+class BundleUnloadOperation final : public AsyncOperation {
+ public:
+  BundleUnloadOperation(std::shared_ptr<AssetBundle> bundle, bool all) : bundle_(std::move(bundle)), all_(all) {}
+  void Step() override {
+    bundle_->Unload(all_);
+    Complete();
+  }
+
+ private:
+  std::shared_ptr<AssetBundle> bundle_;
+  bool all_;
+};
+}  // namespace
+
+std::shared_ptr<AsyncOperation> AssetBundle::UnloadAsync(bool unloadAllLoadedObjects) {
+  auto op = std::make_shared<BundleUnloadOperation>(shared_from_this(), unloadAllLoadedObjects);
+  AsyncOperation::Track(op);
+  return op;
+}
+
 void AssetBundleCreateRequest::Step() {
   bundle_ = AssetBundle::LoadFromFile(path_, offset_);
   Complete();

@@ -16,7 +16,7 @@
 
 namespace Platform {
 
-class AssetBundle {
+class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
  public:
   enum class Kind : uint8_t { Asset = 0, Scene = 1 };
   struct Entry {
@@ -40,6 +40,8 @@ class AssetBundle {
   std::optional<std::string> SceneData(const std::string& sceneName) const;
   // Removes the bundle from the loaded set; assets already instantiated stay.
   void Unload(bool unloadAllLoadedObjects);
+  // The same, done in the next frame.
+  std::shared_ptr<AsyncOperation> UnloadAsync(bool unloadAllLoadedObjects);
   bool unloaded() const { return unloaded_; }
 
  private:

@@ -125,7 +125,12 @@ TEST_F(SceneTest, BundleAtOffsetHoldsScenesAndAssetsAndRejectsBadBytes) {
   ASSERT_TRUE(op);
   player.StepUntil([&] { return op->isDone(); });
   EXPECT_NE(GameObject::Find("Main"), nullptr);
-  b->Unload(false);
+  auto unload = b->UnloadAsync(false);
+  EXPECT_EQ(AssetBundle::Loaded().size(), 1u);  // done in the next frame
+  player.Step();
+  EXPECT_TRUE(unload->isDone());
+  EXPECT_TRUE(AssetBundle::Loaded().empty());
+  EXPECT_NE(GameObject::Find("Main"), nullptr);  // the running scene's objects stay
   EXPECT_EQ(SceneManager::LoadSceneAsync("Hybrid"), nullptr);
 
   for (size_t cut : {size_t(3), size_t(11), bundle.size() / 2, bundle.size() - 1}) {
