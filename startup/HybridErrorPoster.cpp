@@ -14,6 +14,7 @@
 #include "netprobe/SSOTesterHttpWebRequest.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Time.h"
+#include "startup/SurvivingSingleton.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -58,14 +59,7 @@ std::string HybridErrorPoster::FormatTime(std::chrono::system_clock::time_point 
   return buf;
 }
 
-Platform::Handle<HybridErrorPoster> HybridErrorPoster::Instance() {
-  if (!_instance) {
-    auto* go = Platform::GameObject::Create("HybridErrorPoster");
-    Platform::Object::DontDestroyOnLoad(go);
-    _instance = go->AddComponent<HybridErrorPoster>();
-  }
-  return _instance;
-}
+Platform::Handle<HybridErrorPoster> HybridErrorPoster::Instance() { return SurvivingSingleton(_instance, "HybridErrorPoster"); }
 
 void HybridErrorPoster::StartService() {
   auto poster = Instance();
