@@ -153,6 +153,8 @@ int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
 
 void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
                         const std::atomic<bool>* cancel) {
+  // An attempt given up before its task started costs no decoding at all.
+  if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
   const size_t base = output.size();
   const size_t capacity = output.capacity();
   // Gives back what a failed or cancelled reading took beyond the caller's
