@@ -10,6 +10,9 @@
 #include "effects/ActiveCommon_BlurScreen.h"
 #include "effects/ActiveCommon_DepthOfField.h"
 #include "effects/ActiveCommon_FocusObject.h"
+#include "effects/CameraCtrl_OverLay.h"
+#include "effects/MirrorFlipCamera.h"
+#include "effects/ShallowWater.h"
 #include "platform/engine/Template.h"
 
 using namespace Platform;
@@ -27,6 +30,10 @@ const bool g_registered = [] {
   ComponentRegistry::Register<ActiveCommon_BlurScreen>("ActiveCommon_BlurScreen");
   ComponentRegistry::Register<ActiveCommon_FocusObject>("ActiveCommon_FocusObject");
   ComponentRegistry::Register<ActiveCommon_DepthOfField>("ActiveCommon_DepthOfField");
+  ComponentRegistry::Register<CameraCtrl_OverLay>("CameraCtrl_OverLay");
+  ComponentRegistry::Register<MirrorFlipCamera>("MirrorFlipCamera");
+  // The toolkit's UI cameras and labels take part in right-to-left display.
+  MirrorFlipCamera::InstallUIHooks();
   return true;
 }();
 }  // namespace

@@ -226,6 +226,7 @@ void UILabel::Fill(UIGeometry& g) {
     g = std::move(copies);
   }
   if (onPostFill) onPostFill(*this, g);
+  if (UIHooks::MirrorLabels()) MirrorGeometry(g);
 }
 
 void UILabel::Deserialize(const nlohmann::json& f, TemplateContext& ctx) {

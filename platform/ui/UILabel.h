@@ -78,8 +78,14 @@ class UILabel : public UIWidget {
   glm::vec2 Size() override;
   float LineHeight() const;
 
-  // Fills `geometry` with this label's quads (cleared first).
+  // Fills `geometry` with this label's quads (cleared first). While the
+  // UIHooks mirror query holds, the geometry is then mirrored back
+  // (MirrorGeometry) for display through a mirrored camera.
   void Fill(UIGeometry& geometry);
+  // Maps every vertex to x' = -x + o, with o per line (or for the whole
+  // label) chosen by alignment and pivot, so that text seen through a
+  // camera that mirrors x reads in its normal direction.
+  void MirrorGeometry(UIGeometry& geometry);
   // Width of one line of processed text (markup takes none).
   float MeasureLine(std::string_view line) const;
 
