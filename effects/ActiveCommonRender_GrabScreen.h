@@ -15,6 +15,7 @@ class ActiveCommonRender_GrabScreen : public EffectCamera::Switch {
   int grabPassEvent = Platform::RenderPassEvent::AfterRenderingTransparents;
   Platform::RenderObjectsSettings renderSetting;
   bool isRenderObject = false;
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
  protected:
   void Register(Platform::Handle<Platform::Camera> camera) override;

@@ -18,6 +18,9 @@ class ActiveCommonRender_KinoBloom : public EffectCamera::Switch {
 
   std::shared_ptr<KinoBloom_RenderPass::Setting> setting = std::make_shared<KinoBloom_RenderPass::Setting>();
 
+  // Template fields: the setting's fields by name ("_threshold", "rpEvent", ...).
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
+
  protected:
   void Register(Platform::Handle<Platform::Camera> camera) override;
   void Unregister(Platform::Handle<Platform::Camera> camera) override;

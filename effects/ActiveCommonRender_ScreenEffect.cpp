@@ -1,6 +1,7 @@
 #include "effects/ActiveCommonRender_ScreenEffect.h"
 
 #include "effects/Common_RenderFeature.h"
+#include "platform/ui/UIFields.h"
 
 void ActiveCommonRender_ScreenEffect::Register(Platform::Handle<Platform::Camera> camera) {
   Platform::Handle<ActiveCommonRender_ScreenEffect> self(this);
@@ -13,4 +14,8 @@ void ActiveCommonRender_ScreenEffect::Register(Platform::Handle<Platform::Camera
 void ActiveCommonRender_ScreenEffect::Unregister(Platform::Handle<Platform::Camera> camera) {
   Common_RenderFeature::RemoveCamera_ScreenEffect(camera);
   OnRemoveCamera();
+}
+
+void ActiveCommonRender_ScreenEffect::Deserialize(const nlohmann::json& f, Platform::TemplateContext&) {
+  Platform::UIFields::Read(f, "passEvent", passEvent);
 }

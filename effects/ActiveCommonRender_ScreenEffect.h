@@ -10,6 +10,7 @@
 class ActiveCommonRender_ScreenEffect : public EffectCamera::Switch {
  public:
   int passEvent = Platform::RenderPassEvent::AfterRenderingOpaques;
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
   virtual void RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data, ScreenEffect_RenderPass& pass) = 0;
 

@@ -12,6 +12,8 @@ class ActiveCommonRender_WaterRefractionMask : public EffectCamera::Switch {
   ActiveCommonRender_WaterRefractionMask(const ActiveCommonRender_WaterRefractionMask&) = default;
 
   WaterRefractionMask_RenderPass::Setting setting;
+  // Template field "passEvent".
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
  protected:
   void Register(Platform::Handle<Platform::Camera> camera) override;

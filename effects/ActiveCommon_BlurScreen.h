@@ -11,6 +11,7 @@ class ActiveCommon_BlurScreen : public ActiveCommonRender_ScreenEffect {
   float blurRadius = 1.0f;
   int downSample = 1;
   int iteration = 3;
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
   void RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data, ScreenEffect_RenderPass& pass) override;
 

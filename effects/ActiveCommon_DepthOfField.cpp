@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "effects/EffectAssets.h"
+#include "platform/ui/UIFields.h"
 
 using namespace Platform;
 
@@ -38,4 +39,14 @@ void ActiveCommon_DepthOfField::RenderAction(CommandBuffer& cmd, RenderingData& 
   cmd.SetGlobalTexture(ShaderProperty::ToID("_BlurTex"), temp2);
   cmd.Blit(pass.rtSource, temp);
   cmd.Blit(temp, pass.rtSource, depthMat, -1);
+}
+
+void ActiveCommon_DepthOfField::Deserialize(const nlohmann::json& f, Platform::TemplateContext& ctx) {
+  using namespace Platform::UIFields;
+  ActiveCommonRender_ScreenEffect::Deserialize(f, ctx);
+  Read(f, "interator", interator);
+  Read(f, "blurSize", blurSize);
+  Read(f, "focalDistance", focalDistance);
+  Read(f, "aperture", aperture);
+  ReadRef(f, "focusTransform", focusTransform, ctx);
 }

@@ -23,6 +23,8 @@ class ActiveCommon_DepthOfField : public ActiveCommonRender_ScreenEffect {
   Platform::Handle<Platform::Transform> focusTransform;
   float focalDistance = 10.0f;
   float aperture = 3.0f;
+  // Template fields; "focusTransform" is a reference.
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
   void RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data, ScreenEffect_RenderPass& pass) override;
   void RemapReferences(const Platform::Remapper& remap) override { remap(focusTransform); }

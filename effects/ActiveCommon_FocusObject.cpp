@@ -2,6 +2,7 @@
 
 #include "effects/ReducedSizeBlur.h"
 #include "platform/engine/Console.h"
+#include "platform/ui/UIFields.h"
 
 namespace {
 void SetObjectLayer(Platform::GameObject* go, int layer) {
@@ -40,4 +41,14 @@ void ActiveCommon_FocusObject::OnRemoveCamera() {
   if (layerSaved_) SetObjectLayer(go, layer);
   layerSaved_ = false;
   if (auto* cam = focusCam.Get()) cam->SetEnabled(false);
+}
+
+void ActiveCommon_FocusObject::Deserialize(const nlohmann::json& f, Platform::TemplateContext& ctx) {
+  using namespace Platform::UIFields;
+  ActiveCommonRender_ScreenEffect::Deserialize(f, ctx);
+  Read(f, "blurRadius", blurRadius);
+  Read(f, "iteration", iteration);
+  Read(f, "downSample", downSample);
+  ReadRef(f, "focusGo", focusGo, ctx);
+  ReadRef(f, "focusCam", focusCam, ctx);
 }

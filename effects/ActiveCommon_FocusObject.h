@@ -22,6 +22,8 @@ class ActiveCommon_FocusObject : public ActiveCommonRender_ScreenEffect {
   Platform::Handle<Platform::GameObject> focusGo;
   Platform::Handle<Platform::Camera> focusCam;
   int downSample = 1;
+  // Template fields; "focusGo" and "focusCam" are references.
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
   void RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data, ScreenEffect_RenderPass& pass) override;
   void RemapReferences(const Platform::Remapper& remap) override {

@@ -9,6 +9,9 @@
 #include "effects/ActiveCommonRender_SimpleScreen.h"
 #include "effects/ActiveCommonRender_WaterRefractionMask.h"
 #include "effects/ActiveCommon_BlurScreen.h"
+#include "effects/ActiveCommon_DepthOfField.h"
+#include "effects/ActiveCommon_FocusObject.h"
+#include "platform/engine/Template.h"
 #include "effects/EffectsTestKit.h"
 #include "effects/ShallowWater.h"
 #include "platform/render/MeshRenderer.h"
@@ -290,4 +293,35 @@ TEST(GrabScreen, HalfTheScreenWhateverTheViewportAndEachCameraItsOwnCopy) {
                           "Frame Cleanup: ReleaseTemporaryRT _GrabPassTexture"}));
     }
   }
+}
+
+TEST(CameraEffectComponents, TemplatesBuildThemWithTheirFields) {
+  Fixture f;
+  std::string err;
+  auto root = TemplateLoader::Instantiate(std::string(R"({"name": "cam", "components": [
+      {"type": "Camera"},
+      {"type": "ActiveCommonRender_KinoBloom", "fields": {"_threshold": 1.5, "_iterations": 2, "rpEvent": 550}},
+      {"type": "ActiveCommon_DepthOfField", "fields": {"aperture": 5, "passEvent": 400, "focusTransform": {"$ref": "t"}}},
+      {"type": "ActiveCommon_FocusObject", "fields": {"focusGo": {"$ref": "hero"}, "iteration": 1}}],
+    "children": [{"name": "hero", "id": "hero", "components": [{"type": "Transform", "id": "t", "fields": {"position": [0, 0, 4]}}]}]})"),
+                                          nullptr, &err);
+  ASSERT_TRUE(root) << err;
+  auto* bloom = root->GetComponent<ActiveCommonRender_KinoBloom>();
+  ASSERT_TRUE(bloom);
+  EXPECT_EQ(bloom->setting->_threshold, 1.5f);
+  EXPECT_EQ(bloom->setting->_iterations, 2);
+  auto* dof = root->GetComponent<ActiveCommon_DepthOfField>();
+  EXPECT_EQ(dof->aperture, 5.0f);
+  EXPECT_EQ(dof->passEvent, 400);
+  EXPECT_FLOAT_EQ(dof->FocusDistance(), 4.0f);
+  auto* focus = root->GetComponent<ActiveCommon_FocusObject>();
+  EXPECT_EQ(focus->focusGo.Get(), root->FindChild("hero"));
+  EXPECT_EQ(focus->iteration, 1);
+  // The registered bloom setting is the one the template filled.
+  f.camera = root->GetComponent<Camera>();
+  EXPECT_EQ(*Common_RenderFeature::cam2KinoBloom().Find(f.cam()), bloom->setting);
+
+  EXPECT_FALSE(TemplateLoader::Instantiate(
+      std::string(R"({"name": "bad", "components": [{"type": "ActiveCommon_BlurScreen", "fields": {"iteration": "x"}}]})"), nullptr,
+      &err));
 }

@@ -8,6 +8,7 @@
 #include "platform/render/RenderPipeline.h"
 #include "platform/ui/UIHooks.h"
 #include "platform/ui/UIWidget.h"
+#include "platform/ui/UIFields.h"
 
 using namespace Platform;
 
@@ -80,4 +81,8 @@ void MirrorFlipCamera::InstallUIHooks() {
       go->AddComponent<MirrorFlipCamera>();
   });
   UIHooks::SetMirrorQuery([] { return SorvaHot::GlobalBridge::Lua_ArabDisplay(); });
+}
+
+void MirrorFlipCamera::Deserialize(const nlohmann::json& f, TemplateContext&) {
+  UIFields::Read(f, "flipHorizontal", flipHorizontal);
 }

@@ -21,6 +21,7 @@ class MirrorFlipCamera : public Platform::MonoBehaviour {
   MirrorFlipCamera(const MirrorFlipCamera& o) : MonoBehaviour(o), flipHorizontal(o.flipHorizontal) {}
 
   bool flipHorizontal = true;
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
   void BeforeRendering(Platform::ScriptableRenderContext& context, Platform::Camera& camera);
   void AfterRendering(Platform::ScriptableRenderContext& context, Platform::Camera& camera);
