@@ -14,6 +14,7 @@
 #include "hotupdate/HybridDataBSDiffPatcher.h"
 #include "hotupdate/HybridDataCryptor.h"
 #include "hotupdate/HybridDataWriter.h"
+#include "platform/engine/ThreadPool.h"
 #include "startup/HybridStart.h"
 
 namespace SorvaHybrid {
@@ -74,17 +75,23 @@ bool IsMD5Text(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
-// Moves a written and verified temporary file over the target and makes the
-// rename itself durable.
+// Moves a written and verified temporary file over the target. Replacing a
+// large file frees its blocks on the spot; a descriptor held across the
+// rename keeps them, and closing it on a pool thread frees them there, not
+// in a frame. The folder is synced there too, so the rename itself lasts.
 bool ReplaceFile(const std::string& temp, const std::string& target) {
-  if (::rename(temp.c_str(), target.c_str()) != 0) return false;
-  const std::string folder = std::filesystem::path(target).parent_path().string();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-  return true;
+  const int keep = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
+  std::string folder = std::filesystem::path(target).parent_path().string();
+  Platform::ThreadPool::Run([keep, folder = folder.empty() ? std::string(".") : folder] {
+    if (keep >= 0) ::close(keep);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  });
+  return renamed;
 }
 
 }  // namespace
