@@ -14,31 +14,15 @@
 #include "platform/engine/Console.h"
 #include "platform/engine/Template.h"
 #include "startup/HybridErrorPoster.h"
+#include "startup/HybridSceneChanger.h"
 #include "startup/HybridStartBoxes.h"
 #include "startup/Multilanguage.h"
-#if __has_include("startup/HybridSceneChanger.h")
-#include "startup/HybridSceneChanger.h"
-#define SORVA_HAVE_SCENE_CHANGER 1
-#endif
 
 namespace SorvaHybrid {
 
 using SorvaBuild::RuntimeData;
 
 namespace {
-
-// The scene switch belongs to the scene changer; until it is built in, the
-// driver ends at the loaded code.
-void PrepareSceneChanger() {
-#ifdef SORVA_HAVE_SCENE_CHANGER
-  HybridSceneChanger::Prepare();
-#endif
-}
-void EnterInitialScene() {
-#ifdef SORVA_HAVE_SCENE_CHANGER
-  HybridSceneChanger::StartEnterInitial();
-#endif
-}
 
 HybridStart::HybridChooseHook& ChooseSlot() {
   static HybridStart::HybridChooseHook hook;
@@ -81,7 +65,7 @@ void HybridStart::Start() {
   SorvaHot::ResPathDefine::InitPaths();
   SorvaHot::BaseDefine_Split::Init();
   if (_loadFinished) {
-    EnterInitialScene();
+    HybridSceneChanger::StartEnterInitial();
   } else {
     StartCoroutine(HybridStartup());
   }
@@ -118,7 +102,7 @@ Platform::Routine HybridStart::HybridStartup() {
   co_await CheckNetwork();
   SetProgress(0.02f);
   HybridErrorPoster::StartService();
-  PrepareSceneChanger();
+  HybridSceneChanger::Prepare();
   co_await SSOTest();
   SetProgress(0.05f);
   co_await CommunicateWithSSO();
@@ -127,7 +111,7 @@ Platform::Routine HybridStart::HybridStartup() {
   co_await UpdateHybridData();
   co_await LoadData();
   _loadFinished = true;
-  EnterInitialScene();
+  HybridSceneChanger::StartEnterInitial();
 }
 
 Platform::Routine HybridStart::CheckNetwork() {

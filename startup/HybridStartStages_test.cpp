@@ -21,12 +21,15 @@ namespace {
 using SorvaHybrid::HybridStart;
 using SorvaHybrid::Multilanguage;
 
-// A driver whose start-up routine does not run (as after code loading).
+// A driver whose start-up routine is stopped at once, so the test runs its
+// pieces alone.
 struct Driver : LaunchBase {
   HybridStart* Make() {
-    HybridStart::_loadFinished = true;
+    Platform::Application::SetInternetReachability(Platform::NetworkReachability::NotReachable);
     Boot();
     player.Step(0.01);
+    start->StopAllCoroutines();
+    Platform::Application::SetInternetReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     return start.Get();
   }
 };
@@ -128,11 +131,17 @@ TEST_F(Driver, HookPublishedWhileEnabled) {
   EXPECT_TRUE(OpenBoxes().empty());
 }
 
-TEST_F(Driver, SecondStartAfterLoadingGoesStraightToTheSceneSwitch) {
-  Make();
-  for (int i = 0; i < 20; ++i) player.Step(0.1);
+TEST_F(LaunchBase, SecondStartAfterLoadingGoesStraightToTheSceneSwitch) {
+  // As an earlier launch of this process left it: the code loaded.
+  Package(v1);
+  ASSERT_TRUE(Platform::HotRuntime::LoadModule(std::span<const uint8_t>(Module(kAlpha))));
+  HybridStart::_loadFinished = true;
+  Boot();
+  player.Step(0.01);
+  EXPECT_TRUE(start->ProgressHistory().empty());
+  ASSERT_TRUE(Run(InInitialScene)) << Describe();
   EXPECT_TRUE(sso.Requests().empty());
-  EXPECT_TRUE(Progress().empty());
+  EXPECT_TRUE(cdn.Requests().empty());
 }
 
 TEST_F(Driver, AccountLookupEncodesTheCodeAndStoresWhatComesBack) {

@@ -27,6 +27,8 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/World.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/ThreadPool.h"
 #include "startup/HybridStart.h"
@@ -167,7 +169,9 @@ class StartupFixture : public ::testing::Test {
       SorvaHotTest::WriteFile(in.codeModules.back(), modules[i]);
     }
     in.bundleFiles.push_back(dir + "/InitialScene.json");
-    std::ofstream(in.bundleFiles.back()) << R"({"name":"InitialScene","objects":[]})";
+    // The initial scene holds a component of the downloaded code module.
+    std::ofstream(in.bundleFiles.back())
+        << R"({"name":"InitialScene","objects":[{"name":"Game","components":[{"type":"Alpha.Counter"}]}]})";
     r.package = in.packageDir = dir + "/package";
     r.cdn = in.cdnDir = dir + "/cdn";
     std::vector<std::string> prev;
@@ -256,6 +260,20 @@ class StartupFixture : public ::testing::Test {
     for (auto& p : Paths(sso)) out += "\nsso " + p;
     for (auto& p : Paths(cdn)) out += "\ncdn " + p;
     return out;
+  }
+
+  // The scene changer has switched to the initial scene and gone.
+  static bool InInitialScene() {
+    auto* scene = Platform::SceneManager::GetActiveScene();
+    return scene && scene->name() == "InitialScene" && !Platform::GameObject::Find("HybridSceneChanger");
+  }
+  // The module's component in the initial scene has run its frames.
+  static bool GameCodeRuns() {
+    auto* scene = Platform::SceneManager::GetActiveScene();
+    if (!scene || scene->name() != "InitialScene") return false;
+    for (const auto& root : scene->roots())
+      if (root->name().rfind("counted:", 0) == 0) return true;
+    return false;
   }
 
   std::vector<float> Progress() const { return start ? start->ProgressHistory() : std::vector<float>(); }

@@ -148,10 +148,14 @@ TEST_P(Launch, RunsToTheInitialScene) {
   Boot();
   ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
   EXPECT_EQ(Progress(), row.progress);
+  row.check(*this);
+  // The scene changer takes over and the start scene goes.
+  ASSERT_TRUE(Run(InInitialScene)) << Describe();
+  EXPECT_FALSE(start);
+  EXPECT_TRUE(Run(GameCodeRuns));
   EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
   EXPECT_TRUE(Platform::HotRuntime::HasMetadata("mscorlib"));
   EXPECT_TRUE(OpenBoxes().empty());
-  row.check(*this);
   // The SSO side: probe, then the query with its fields in order.
   auto requests = sso.Requests();
   ASSERT_GE(requests.size(), 2u);
@@ -373,6 +377,7 @@ TEST_P(Fault, ShowsItsCodeReportsItAndRecoversAfterTryAgain) {
   if (row.mend) {
     ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
     EXPECT_TRUE(OpenBoxes().empty());
+    ASSERT_TRUE(Run(InInitialScene)) << Describe();
     EXPECT_EQ(Reports(sso).size(), 1u);
     const auto p = Progress();
     EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << Describe();
