@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/ActiveCommonRender_GrabScreen.h"
 #include "effects/ActiveCommonRender_KinoBloom.h"
 #include "effects/ActiveCommon_BlurScreen.h"
 #include "effects/ActiveCommon_DepthOfField.h"
@@ -176,4 +177,50 @@ TEST(EffectPictures, EachEffectLeavesAPicture) {
     Save(out, s.name);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SORVA_PICTURE_DIR) / (std::string(s.name) + ".png")));
   }
+}
+
+namespace {
+// Copies the grab texture back over the camera image, so the camera shows
+// what its grab saw.
+class ShowGrab : public ActiveCommonRender_ScreenEffect {
+ public:
+  SORVA_COMPONENT(ShowGrab)
+  void RenderAction(CommandBuffer& cmd, RenderingData&, ScreenEffect_RenderPass& pass) override {
+    cmd.Blit(RenderTargetIdentifier::Temporary(ShaderProperty::ToID("_GrabPassTexture")), pass.rtSource);
+  }
+};
+}  // namespace
+
+TEST(EffectKernels, EachCameraGrabsItsOwnImage) {
+  Rig rig(8, 4);
+  auto* second = GameObject::Create("second")->AddComponent<Camera>();
+  second->SetDepth(1);
+  for (auto* cam : {rig.camera, second}) {
+    cam->gameObject()->AddComponent<ActiveCommonRender_GrabScreen>();
+    auto* show = cam->gameObject()->AddComponent<ShowGrab>();
+    show->SetEnabled(false);
+    show->passEvent = RenderPassEvent::AfterRendering;  // after the grab at 500
+    show->SetEnabled(true);
+  }
+  rig.exec.SetCameraImage(rig.id(), Image(8, 4, {1, 0, 0, 1}));
+  rig.exec.SetCameraImage(second->GetInstanceID(), Image(8, 4, {0, 0, 1, 1}));
+  rig.pipeline.Render(rig.ctx, {rig.cam(), Handle<Camera>(second)});
+  EXPECT_EQ(rig.ctx.errors(), std::vector<std::string>{});
+  for (auto& p : rig.exec.CameraImage(rig.id())->pixels()) EXPECT_EQ(p, glm::vec4(1, 0, 0, 1));
+  for (auto& p : rig.exec.CameraImage(second->GetInstanceID())->pixels()) EXPECT_EQ(p, glm::vec4(0, 0, 1, 1));
+}
+
+TEST(EffectKernels, AnOverlayCameraDrawsIntoItsBaseCamerasImage) {
+  Rig rig(16, 8);
+  auto* overlay = GameObject::Create("overlay")->AddComponent<Camera>();
+  overlay->SetRenderType(CameraRenderType::Overlay);
+  overlay->gameObject()->AddComponent<ActiveCommon_BlurScreen>()->downSample = 0;
+  rig.camera->cameraStack()->Add(Handle<Camera>(overlay));
+  Image checker(16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) checker.at(x, y) = glm::vec4((x + y) % 2 ? 1.0f : 0.0f, 0, 0, 1);
+  const Image& out = rig.Run(checker);
+  EXPECT_EQ(rig.exec.CameraImage(overlay->GetInstanceID()), nullptr);  // no target of its own
+  EXPECT_LT(Variance(out, 0), Variance(checker, 0) * 0.1);
+  EXPECT_NEAR(Mean(out, 0), 0.5, 1e-4);
 }
