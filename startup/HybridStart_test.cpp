@@ -160,6 +160,10 @@ TEST_P(Launch, RunsToTheInitialScene) {
   auto requests = sso.Requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/sso/ssoGetIP");
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].Header("Accept"), "*/*");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "text/html;charset=UTF-8");
+  EXPECT_EQ(requests[1].method, "GET");
   EXPECT_EQ(requests[1].path, "/sso/ssoGetCBundleUrl");
   EXPECT_EQ(QueryNames(requests[1].target), (std::vector<std::string>{"ch", "v", "dev_id"}));
   EXPECT_EQ(requests[1].params[0], (std::pair<std::string, std::string>{"ch", kChannel}));
@@ -326,6 +330,14 @@ const FaultRow kFaults[] = {
     {"LocalBlobChangesUnderThePatch", "[HT-014] read part1 failed", [](Fault& f) { f.PatchLaunch(); },
      [](Fault&) { return std::string(); }, [](Fault& f) { f.Local(f.v1); }, 0.45f,
      [](Fault& f) { SorvaHotTest::WriteFile(f.LocalDataPath(), Bytes(64, 1)); }},
+    {"LocalManifestVanishesBeforeLoading", "[HT-015] check part1 failed",
+     [](Fault& f) {
+       f.Package(f.v1);
+       f.Local(f.v1);
+       f.Serve(f.v1);
+     },
+     [](Fault&) { return std::string(); }, [](Fault& f) { f.Local(f.v1); }, 0.20f,
+     [](Fault& f) { fs::remove(f.LocalManifestPath()); }},
     {"ModuleDoesNotLoad", "[HT-015] check part1 failed",
      [](Fault& f) {
        f.v2 = f.MakeRelease(2, {Meta("mscorlib")}, {Module(SORVA_TESTMODULE_FAILING)});
