@@ -53,9 +53,13 @@ Platform::Routine HybridSceneChanger::CopyFromPackage() {
     return std::make_shared<HybridDataMover>(kBundleName, relative, "", retry, static_cast<float>(timeout), true);
   };
   auto ask = [](const std::string& /*error*/, std::function<void(bool)> answer) {
-    // Without the start-up's hook nobody answers and the driver waits.
-    if (const auto& choose = HybridStart::HybridChoose())
+    // Without the start-up's hook nobody could answer: try again (after the
+    // driver's pause) instead of waiting forever.
+    if (const auto& choose = HybridStart::HybridChoose()) {
       choose(HybridDuplicate::GetUserId().value_or(""), kCopyFailed, std::move(answer));
+    } else {
+      answer(false);
+    }
   };
   co_await WaitUntilSuccess<HybridDataMover>::Run(getter, nullptr, ask);
 }

@@ -11,6 +11,7 @@
 #include "hotupdate/BinarySerializer.h"
 #include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
+#include "startup/HybridSceneChanger.h"
 #include "startup/HybridStart.h"
 #include "startup/HybridStartTestSupport.h"
 #include "startup/Multilanguage.h"
@@ -406,6 +407,24 @@ TEST_F(LaunchBase, NoPassedServerAfterThreeProbeRunsShowsConnectFail) {
   timer->Advance(90000);
   ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
   EXPECT_EQ(sso.Count("/sso/ssoCBundleError"), 0u);
+}
+
+}  // namespace
+}  // namespace StartupTest
+
+namespace StartupTest {
+namespace {
+
+// After the start scene is gone nobody publishes the ask hook; a retry cycle
+// that needs it goes on trying instead of waiting for an answer forever.
+TEST_F(LaunchBase, RetryCycleWithoutTheHookKeepsTrying) {
+  ASSERT_TRUE(Platform::HotRuntime::LoadModule(std::span<const uint8_t>(Module(kAlpha))));
+  ASSERT_FALSE(HybridStart::HybridChoose());
+  SorvaHybrid::HybridSceneChanger::StartEnterInitial();  // no bundle in the package yet
+  Run([] { return false; }, 120);
+  EXPECT_FALSE(InInitialScene());
+  Package(v1);
+  ASSERT_TRUE(Run(InInitialScene, 600)) << Describe();
 }
 
 }  // namespace
