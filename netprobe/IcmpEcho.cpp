@@ -391,16 +391,24 @@ PingReply IcmpEcho::Send(const std::string& host, int timeoutMs, std::span<const
     throw IcmpUnavailable(std::string("sendto ") + target.text + ": " + std::strerror(err));
   }
 
+  // Past the deadline what is already queued still counts: a probe thread
+  // descheduled after sending must not turn a reply that came in time into
+  // a timeout. Raw sockets see every ICMP message of the host, so the look
+  // past the deadline is bounded.
+  int queuedLooks = 64;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return PingReply{IPStatus::TimedOut, "", 0};
+    if (left <= 0 && queuedLooks-- <= 0) return PingReply{IPStatus::TimedOut, "", 0};
     pollfd pfd{sock.fd(), POLLIN, 0};
-    const int rc = ::poll(&pfd, 1, static_cast<int>(left));
+    const int rc = ::poll(&pfd, 1, left <= 0 ? 0 : static_cast<int>(left));
     if (rc < 0) {
       if (errno == EINTR) continue;
       throw IcmpUnavailable(std::string("poll: ") + std::strerror(errno));
     }
-    if (rc == 0) continue;
+    if (rc == 0) {
+      if (left <= 0) return PingReply{IPStatus::TimedOut, "", 0};
+      continue;
+    }
     if (!raw && (pfd.revents & POLLERR)) {
       if (auto r = ReadErrorQueue(p, sock.fd())) {
         r->RoundtripTime = elapsedMs();

@@ -81,6 +81,21 @@ TEST_P(IcmpLab, LoopbackAnswers) {
   }
 }
 
+// A reply already queued when the probe first looks counts, even when the
+// deadline has passed by then (a probe thread descheduled after sending).
+TEST_P(IcmpLab, AQueuedReplyCountsPastTheDeadline) {
+  NetnsLab lab;
+  ASSERT_TRUE(lab.Loopback());
+  ASSERT_TRUE(lab.Enter("l"));
+  // On loopback the reply is queued before sendto returns, so with no time
+  // at all left it is there at the first look; a few tries absorb a reply
+  // that is not.
+  int answered = 0;
+  for (int i = 0; i < 10; ++i)
+    if (IcmpEcho::Send("127.0.0.1", 0, kPayload).Status == IPStatus::Success) ++answered;
+  EXPECT_GT(answered, 0);
+}
+
 // Every destination of the routed lab, compared with ping in the same
 // namespace: the same status and the same answering address.
 TEST_P(IcmpLab, RepliesMatchPing) {
