@@ -21,7 +21,7 @@ class GetaddrinfoResolver final : public HostResolver {
       addrinfo* res = nullptr;
       const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &res);
       if (rc != 0) {
-        done(std::nullopt, gai_strerror(rc));
+        done(std::nullopt, rc == EAI_NONAME || rc == EAI_NODATA ? _NO_ADDRESS : gai_strerror(rc));
         return;
       }
       std::vector<std::string> out;

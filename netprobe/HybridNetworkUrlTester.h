@@ -19,6 +19,9 @@ namespace SorvaHybrid {
 class HostResolver {
  public:
   using Done = std::function<void(std::optional<std::vector<std::string>> addresses, std::string error)>;
+  // The error text of a lookup that found the name has no address (rather
+  // than failing to ask).
+  static constexpr const char* _NO_ADDRESS = "the name has no address";
   virtual ~HostResolver() = default;
   // Calls <done> once, from any thread: the addresses as texts, or none and
   // an error text.

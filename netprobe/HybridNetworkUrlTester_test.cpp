@@ -4,21 +4,14 @@
 
 #include <condition_variable>
 
+#include "netprobe/FakeHostResolver.h"
 #include "netprobe/NetnsLab.h"
 #include "platform/engine/Time.h"
 
 namespace SorvaHybrid {
 namespace {
 
-class FakeResolver : public HostResolver {
- public:
-  void Resolve(const std::string& name, Done done) override {
-    names.push_back(name);
-    pending.push_back(std::move(done));
-  }
-  std::vector<std::string> names;
-  std::vector<Done> pending;
-};
+using FakeResolver = Testing::FakeHostResolver;
 
 class UrlTesterTest : public ::testing::Test {
  protected:

@@ -1,12 +1,9 @@
 #include "netprobe/SSOTesterTraceroute.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
+
+#include "netprobe/HybridNetworkUrlTester.h"
 
 namespace SorvaHybrid {
 
@@ -17,30 +14,6 @@ namespace {
 
 std::string PadLeft(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-// The first address <name> resolves to; empty when it has none. Lookup
-// failures other than "no such name" are errors.
-std::string FirstAddress(const std::string& name) {
-  if (name.empty()) return "";
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_RAW;
-  addrinfo* res = nullptr;
-  const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &res);
-  if (rc == EAI_NONAME || rc == EAI_NODATA) return "";
-  if (rc != 0) throw std::runtime_error("resolving " + name + ": " + gai_strerror(rc));
-  std::string text;
-  if (res) {
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (res->ai_family == AF_INET)
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, buf, sizeof buf);
-    else if (res->ai_family == AF_INET6)
-      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(res->ai_addr)->sin6_addr, buf, sizeof buf);
-    text = buf;
-  }
-  freeaddrinfo(res);
-  return text;
 }
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
@@ -69,17 +42,40 @@ void SSOTesterTraceroute::DoStartTest() {
     _hostName = name;
     _hostAddress.clear();
   }
-  const std::string address = FirstAddress(name);  // errors reach the base
+  if (IsBlank(name)) {
+    FinishTest(TestStatus::Error, "Get host address for " + name + " failed", std::nullopt);
+    return;
+  }
+  // A name can take seconds to resolve: look it up off the main thread and
+  // go on from its answer. An answer for an attempt that is over changes
+  // nothing.
+  const uint64_t attempt = CurrentAttempt();
+  auto self = std::static_pointer_cast<SSOTesterTraceroute>(shared_from_this());
+  HostResolver::Current()->Resolve(
+      name, [self, attempt, name](std::optional<std::vector<std::string>> addresses, std::string error) {
+        self->OnResolved(attempt, name, std::move(addresses), std::move(error));
+      });
+}
+
+void SSOTesterTraceroute::OnResolved(uint64_t attempt, const std::string& name,
+                                     std::optional<std::vector<std::string>> addresses, const std::string& error) {
+  if (attempt != CurrentAttempt() || Finished()) return;
+  if (!addresses && error != HostResolver::_NO_ADDRESS) {
+    const auto raised = std::make_exception_ptr(std::runtime_error("resolving " + name + ": " + error));
+    FinishAttempt(attempt, TestStatus::Error, "Exception: " + DescribeException(raised), std::nullopt);
+    return;
+  }
+  const std::string address = addresses && !addresses->empty() ? addresses->front() : std::string();
   {
     std::lock_guard<std::mutex> lock(_tm);
     _hostAddress = address;
   }
   if (IsBlank(address)) {
-    FinishTest(TestStatus::Error, "Get host address for " + name + " failed", std::nullopt);
+    FinishAttempt(attempt, TestStatus::Error, "Get host address for " + name + " failed", std::nullopt);
     return;
   }
   auto trace = std::make_shared<Trace>();
-  trace->attempt = CurrentAttempt();
+  trace->attempt = attempt;
   trace->address = address;
   auto self = std::static_pointer_cast<SSOTesterTraceroute>(shared_from_this());
   {
@@ -95,8 +91,8 @@ void SSOTesterTraceroute::DoStartTest() {
       std::lock_guard<std::mutex> lock(_tm);
       _controlTask = {};
     }
-    FinishTest(TestStatus::Error, "Create task exception: " + DescribeException(std::current_exception()),
-               std::nullopt);
+    FinishAttempt(attempt, TestStatus::Error,
+                  "Create task exception: " + DescribeException(std::current_exception()), std::nullopt);
   }
 }
 

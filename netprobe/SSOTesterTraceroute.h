@@ -1,6 +1,7 @@
 #pragma once
 // Traceroute tester: walks the route to each SSO host with growing TTL and
-// keeps the hops as a text log.
+// keeps the hops as a text log. The host name is resolved through
+// HostResolver, off the main thread; the tester is Pending meanwhile.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,8 @@ class SSOTesterTraceroute : public SorvaHot::SSOTester::SSOTesterBase<SSOTesterT
     void AppendLine(const std::string& line) { *log += line + "\n"; }
   };
 
+  void OnResolved(uint64_t attempt, const std::string& name, std::optional<std::vector<std::string>> addresses,
+                  const std::string& error);
   static RouteNode GetTraceRoute(const std::string& host, int hop);
   void RunTrace(const std::shared_ptr<Trace>& trace);
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "netprobe/FakeHostResolver.h"
 #include "netprobe/NetnsLab.h"
 
 namespace SorvaHybrid {
@@ -128,6 +129,41 @@ TEST(SSOTesterTracerouteTest, TracesTheRoutedLab) {
       }
     });
   }
+  ProbeTimer::Install(nullptr);
+}
+
+// The host name is looked up off the main thread: TestUrls returns while a
+// lookup is still out (one that takes seconds holds no frame), and each
+// answer finishes its tester as the blocking lookup did.
+TEST(SSOTesterTracerouteTest, NamesResolveOffTheMainThread) {
+  auto timer = std::make_shared<ManualProbeTimer>();
+  ProbeTimer::Install(timer);
+  auto resolver = std::make_shared<Testing::FakeHostResolver>();
+  HostResolver::Install(resolver);
+  SSOTesterTraceroute::Init({"http://none.test/", "http://gone.test/", "http://broken.test/", "http://late.test/"});
+  SSOTesterTraceroute::TestUrls();
+  auto t = [](int i) { return SSOTesterTraceroute::GetTester(i); };
+  EXPECT_EQ(resolver->names, (std::vector<std::string>{"none.test", "gone.test", "broken.test", "late.test"}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t(i)->Status(), TestStatus::Pending) << i;
+  ASSERT_EQ(resolver->pending.size(), 4u);
+
+  resolver->pending[0](std::vector<std::string>{}, "");
+  resolver->pending[1](std::nullopt, HostResolver::_NO_ADDRESS);
+  resolver->pending[2](std::nullopt, "Temporary failure in name resolution");
+  EXPECT_EQ(t(0)->Status(), TestStatus::Error);
+  EXPECT_EQ(t(0)->Error(), "Get host address for none.test failed");
+  EXPECT_EQ(t(1)->Error(), "Get host address for gone.test failed");
+  EXPECT_EQ(t(1)->HostAddress(), "");
+  EXPECT_EQ(t(2)->Status(), TestStatus::Error);
+  EXPECT_EQ(t(2)->Error(), "Exception: std::runtime_error: resolving broken.test: Temporary failure in name resolution");
+
+  // Stopped while its lookup is out: the late answer starts no trace.
+  timer->Advance(90000);
+  EXPECT_EQ(t(3)->Error(), "Stopped under DoStopTest command");
+  resolver->pending[3](std::vector<std::string>{"127.0.0.1"}, "");
+  EXPECT_EQ(t(3)->HostAddress(), "");
+  EXPECT_EQ(t(3)->Error(), "Stopped under DoStopTest command");
+  HostResolver::Install(nullptr);
   ProbeTimer::Install(nullptr);
 }
 
