@@ -43,7 +43,7 @@ Outcome<bool> AndroidLayer::IsNotificationOpen() { return Static<bool>(NOTIFICAT
 Outcome<void> AndroidLayer::SetVibrator(std::int32_t milliseconds, std::int32_t amplitude) {
   Platform::AndroidJavaObject tool(VIBRATOR_TOOL);
   if (!tool.Valid()) return Outcome<void>::Failure(tool.Error());
-  auto r = tool.Call<void>("setVibrator", {milliseconds, amplitude});
+  auto r = tool.CallStatic<void>("setVibrator", {milliseconds, amplitude});
   tool.Dispose();
   return r.ok ? Outcome<void>::Success() : Outcome<void>::Failure(std::move(r.error));
 }

@@ -29,7 +29,7 @@ class AndroidLayer {
   static Outcome<std::string> GetDeviceID();
   static Outcome<std::string> GetCountry();
   static Outcome<bool> IsNotificationOpen();
-  // Constructs a VibratorTool and calls setVibrator through it.
+  // Constructs a VibratorTool and calls the static setVibrator through it.
   static Outcome<void> SetVibrator(std::int32_t milliseconds, std::int32_t amplitude);
   static Outcome<void> SetClipboardContent(const std::string& text);
   static Outcome<void> ShareContent(const std::string& title, const std::string& content);

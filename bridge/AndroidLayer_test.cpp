@@ -60,7 +60,7 @@ TEST(AndroidLayer, EveryPlatformCallReachesTheMakersClassWithItsArgumentsInOrder
       {"notifications", [] { NotificationHelper::IsNotificationOpen(); }, {{CallKind::Static, AndroidLayer::NOTIFICATION_BRIDGE, "isNotificationOpen", {}}}},
       {"vibrate",
        [] { LuaHelper_Split::SetVibrator(0.5f, 250, 128); },
-       {{CallKind::Construct, AndroidLayer::VIBRATOR_TOOL, "<init>", {}}, {CallKind::Instance, AndroidLayer::VIBRATOR_TOOL, "setVibrator", {"250", "128"}}}},
+       {{CallKind::Construct, AndroidLayer::VIBRATOR_TOOL, "<init>", {}}, {CallKind::Static, AndroidLayer::VIBRATOR_TOOL, "setVibrator", {"250", "128"}}}},
       {"clipboard", [] { PlatformUtilies::setClipboardContent("Ab"); }, {{CallKind::Static, AndroidLayer::UTILITY, "setClipboardContent", {"Ab"}}}, {}, {{0, "Ab"}}},
       {"clipboardRtl", [&] { PlatformUtilies::setClipboardContent(arabic); }, {{CallKind::Static, AndroidLayer::UTILITY, "setClipboardContent", {arabic}}}, {}, {{0, arabic}}},
       {"clipboardEmpty", [] { PlatformUtilies::setClipboardContent(""); }, {}},

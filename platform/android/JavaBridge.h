@@ -5,8 +5,10 @@
 // served by JavaHost (JavaHost.h); the bridge exists only while the
 // application runs on Android, elsewhere every acquisition fails.
 //
-// A method is found by name, argument kinds and return kind, as JNI finds it
-// by signature: calling with the wrong kinds fails with NoSuchMethodError.
+// A method is found by name, argument kinds, return kind and whether it is
+// static, as JNI finds it by signature: calling with the wrong kinds, or an
+// instance call of a static method (or the reverse), fails with
+// NoSuchMethodError.
 // Failures come back as outcomes, never as C++ exceptions. Handles are
 // move-only and released by Dispose() or their destructor.
 #include <cstdint>
@@ -142,6 +144,16 @@ class AndroidJavaObject {
     if (!Valid()) return detail::Typed<R>({false, JavaNull{}, "java.lang.IllegalStateException: released object of " + className_});
     return detail::Typed<R>(
         detail::Dispatch(detail::CallKind::Instance, className_, objectId_, method, detail::KindFor<R>(), std::move(args)));
+  }
+
+  // Calls a static method of the object's class through the object, as the
+  // engine's bridge allows. Like JNI, Call finds only instance methods and
+  // CallStatic only static ones; the other kind fails with NoSuchMethodError.
+  template <class R = void>
+  JavaResult<R> CallStatic(std::string_view method, std::vector<JavaValue> args = {}) const {
+    if (!Valid()) return detail::Typed<R>({false, JavaNull{}, "java.lang.IllegalStateException: released object of " + className_});
+    return detail::Typed<R>(
+        detail::Dispatch(detail::CallKind::Static, className_, 0, method, detail::KindFor<R>(), std::move(args)));
   }
 
   void Dispose();

@@ -101,7 +101,7 @@ TEST(JavaBridge, ObjectsAndTheActivity) {
   {
     AndroidJavaObject vib("com.quenlix.vibrate.VibratorTool");
     ASSERT_TRUE(vib.Valid()) << vib.Error();
-    EXPECT_TRUE(vib.Call("setVibrator", {std::int32_t{200}, std::int32_t{128}}).ok);
+    EXPECT_TRUE(vib.CallStatic("setVibrator", {std::int32_t{200}, std::int32_t{128}}).ok);
     AndroidJavaObject activity = AndroidJavaObject::CurrentActivity();
     ASSERT_TRUE(activity.Valid());
     AndroidJavaClass reader("com.quenlix.Reader");
@@ -114,7 +114,7 @@ TEST(JavaBridge, ObjectsAndTheActivity) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].kind, CallKind::Construct);
   EXPECT_EQ(calls[0].method, "<init>");
-  EXPECT_EQ(calls[1].kind, CallKind::Instance);
+  EXPECT_EQ(calls[1].kind, CallKind::Static);
   EXPECT_EQ(calls[1].decoded, (std::vector<std::string>{"200", "128"}));
   ASSERT_EQ(calls[2].decoded.size(), 1u);
   EXPECT_EQ(calls[2].decoded[0].rfind("android.app.Activity@", 0), 0u);
@@ -122,6 +122,31 @@ TEST(JavaBridge, ObjectsAndTheActivity) {
   AndroidJavaObject noCtor("com.quenlix.platform.Utility");
   EXPECT_FALSE(noCtor.Valid());
   EXPECT_NE(noCtor.Error().find("NoSuchMethodError: no constructor"), std::string::npos);
+}
+
+// As JNI looks methods up: an instance call finds no static method and a
+// static call no instance method, through a class or through an object.
+TEST(JavaBridge, StaticAndInstanceMethodsAreNotInterchangeable) {
+  JavaHost::Define("com.quenlix.Both", "<init>", CallKind::Construct, {}, JavaKind::Void);
+  JavaHost::Define("com.quenlix.Both", "count", CallKind::Instance, {}, JavaKind::Int);
+  AndroidJavaObject vib("com.quenlix.vibrate.VibratorTool");
+  ASSERT_TRUE(vib.Valid()) << vib.Error();
+  const std::vector<JavaValue> args = {std::int32_t{200}, std::int32_t{128}};
+  auto instance = vib.Call("setVibrator", args);
+  EXPECT_FALSE(instance.ok);
+  EXPECT_EQ(instance.error,
+            "java.lang.NoSuchMethodError: no non-static method \"Lcom/quenlix/vibrate/VibratorTool;.setVibrator(II)V\"");
+  EXPECT_TRUE(vib.CallStatic("setVibrator", args).ok);
+  AndroidJavaClass tool("com.quenlix.vibrate.VibratorTool");
+  EXPECT_TRUE(tool.CallStatic("setVibrator", args).ok);
+
+  AndroidJavaObject both("com.quenlix.Both");
+  ASSERT_TRUE(both.Valid()) << both.Error();
+  EXPECT_EQ(both.Call<std::int32_t>("count").value, 0);
+  auto asStatic = both.CallStatic<std::int32_t>("count");
+  EXPECT_FALSE(asStatic.ok);
+  EXPECT_EQ(asStatic.error, "java.lang.NoSuchMethodError: no static method \"Lcom/quenlix/Both;.count()I\"");
+  EXPECT_FALSE(AndroidJavaClass("com.quenlix.Both").CallStatic<std::int32_t>("count").ok);
 }
 
 TEST(JavaBridge, ReaderCopiesAPackagedFile) {

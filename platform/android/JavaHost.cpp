@@ -84,7 +84,7 @@ void DefineMakerClasses(HostState& s) {
   Put(s, "com.quenlix.deviceBridge.NotificationBridge", "isNotificationOpen", CallKind::Static, {}, JavaKind::Boolean,
       answer(true));
   Put(s, "com.quenlix.vibrate.VibratorTool", "<init>", CallKind::Construct, {}, JavaKind::Void);
-  Put(s, "com.quenlix.vibrate.VibratorTool", "setVibrator", CallKind::Instance, {i32, i32}, JavaKind::Void);
+  Put(s, "com.quenlix.vibrate.VibratorTool", "setVibrator", CallKind::Static, {i32, i32}, JavaKind::Void);
   Put(s, "com.quenlix.platform.Utility", "setClipboardContent", CallKind::Static, {t16}, JavaKind::Void);
   Put(s, "com.quenlix.platform.Utility", "shareContent", CallKind::Static, {t16, t16}, JavaKind::Void);
   Put(s, "com.quenlix.image.ImageBridge", "getLocalImagePath", CallKind::Static, {str, str, str}, JavaKind::Void);
@@ -194,7 +194,9 @@ detail::RawResult Run(HostState& s, CallKind kind, const std::string& cls, std::
     std::string sig = "(";
     for (const auto& a : rec.args) sig += Descriptor(KindOf(a));
     sig += std::string(")") + Descriptor(ret);
-    const char* what = kind == CallKind::Static ? "static method" : kind == CallKind::Construct ? "constructor" : "method";
+    // JNI's wording: a method looked up as an instance method is "non-static".
+    const char* what =
+        kind == CallKind::Static ? "static method" : kind == CallKind::Construct ? "constructor" : "non-static method";
     rec.raised = "java.lang.NoSuchMethodError: no " + std::string(what) + " \"L" + Slashed(cls) + ";." + rec.method + sig + "\"";
   } else {
     for (size_t i = 0; i < rec.args.size(); ++i)

@@ -8,7 +8,7 @@
 // The maker's classes, with their defaults:
 //   com.quenlix.device.DeviceUtils       static String GetDeviceID() -> "", static String GetCountry() -> "US"
 //   com.quenlix.deviceBridge.NotificationBridge  static boolean isNotificationOpen() -> true
-//   com.quenlix.vibrate.VibratorTool     new VibratorTool(); void setVibrator(int ms, int amplitude)
+//   com.quenlix.vibrate.VibratorTool     new VibratorTool(); static void setVibrator(int ms, int amplitude)
 //   com.quenlix.platform.Utility         static void setClipboardContent(byte[] text16)
 //                                        static void shareContent(byte[] title16, byte[] content16)
 //   com.quenlix.image.ImageBridge        static void getLocalImagePath(String obj, String method, String folder)
