@@ -206,5 +206,30 @@ TEST(RespondObjectTest, ParseAndPrint) {
             "action=0 succ=False err=0 err_t=0 bundleUrlList=[EMPTY] dma=False is_enc=False");
 }
 
+// A number the field cannot hold leaves the field at its default; the
+// numbers around the bounds still map.
+TEST(RespondObjectTest, OutOfRangeNumbersLeaveTheDefault) {
+  struct Case {
+    const char* number;
+    int32_t want;
+  } cases[] = {
+      {"18446744073709551615", 0}, {"9223372036854775808", 0}, {"9223372039002259456", 0},
+      {"2147483648", 0},           {"-2147483649", 0},         {"-9223372036854775808", 0},
+      {"1.5", 0},                  {"1e10", 0},                {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},  {"7", 7},
+  };
+  for (const auto& c : cases) {
+    const std::string n = c.number;
+    auto r = RespondObject::Parse(R"({"action":)" + n + R"(,"err":)" + n + R"(,"err_t":)" + n + "}");
+    ASSERT_TRUE(r) << n;
+    EXPECT_EQ(r->action, c.want) << n;
+    EXPECT_EQ(r->err, c.want) << n;
+    EXPECT_EQ(r->err_t, c.want) << n;
+    auto cdn = SorvaHybrid::RespondObjectCDN::Parse(R"({"action":)" + n + "}");
+    ASSERT_TRUE(cdn) << n;
+    EXPECT_EQ(cdn->action, c.want) << n;
+  }
+}
+
 }  // namespace
 }  // namespace SorvaHot::SSOTester
