@@ -9,6 +9,11 @@
 namespace SorvaHot {
 namespace {
 
+// Widths as .NET bounds them: below a million characters either way. Past
+// that the placeholder is malformed (no negation of INT32_MIN, no
+// gigabyte of padding).
+constexpr int kAlignLimit = 1000000;
+
 template <class F>
 std::string Shortest(F v) {
   if (std::isnan(v)) return "NaN";
@@ -147,7 +152,8 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
       std::string_view a = inner.substr(comma + 1);
       while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
       auto r = std::from_chars(a.data(), a.data() + a.size(), align);
-      ok = !a.empty() && r.ec == std::errc() && r.ptr == a.data() + a.size();
+      ok = !a.empty() && r.ec == std::errc() && r.ptr == a.data() + a.size() && align > -kAlignLimit &&
+           align < kAlignLimit;
       inner = inner.substr(0, comma);
     }
     size_t index = 0;

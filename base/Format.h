@@ -3,8 +3,8 @@
 // Everybody builds such texts with Format(), so a specified text such as
 // "[{0}]{1}" is written once, as specified.
 //
-// A placeholder is {index[,alignment][:format]}; "{{" and "}}" stand for
-// braces. Formats understood for numbers: "D<n>" (integers, at least n
+// A placeholder is {index[,alignment][:format]}, the alignment below a
+// million either way; "{{" and "}}" stand for braces. Formats understood for numbers: "D<n>" (integers, at least n
 // digits), "X<n>"/"x<n>" (integers, hex), "F<n>" (n decimals) and patterns of
 // '0' and '#' with an optional '.' and literal characters around them, such
 // as " 0.00" (at least one integer digit, exactly two decimals). An index

@@ -33,6 +33,18 @@ TEST(Format, PlaceholdersAndValueForms) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// Alignments are bounded: past a million either way the placeholder is
+// malformed and copied as it stands; the widths below still pad.
+TEST(Format, AlignmentsAreBounded) {
+  for (const char* spec : {"{0,-2147483648}", "{0,2147483647}", "{0,2000000000}", "{0,1000000}", "{0,-1000000}",
+                           "{0,99999999999}"})
+    EXPECT_EQ(Format(spec, "ab"), spec);
+  EXPECT_EQ(Format("{0,999999}", "ab").size(), 999999u);
+  EXPECT_EQ(Format("{0,-999999}|", "ab").size(), 1000000u);
+  EXPECT_EQ(Format("{0,-999999}|", "ab").substr(0, 3), "ab ");
+  EXPECT_EQ(Format("{0,0}|{0,-1}|{0,2}", "ab"), "ab|ab|ab");
+}
+
 TEST(Format, NumberFormats) {
   struct Case {
     std::string got, want;
