@@ -91,6 +91,12 @@ TEST_F(SceneTest, MalformedTemplatesGiveNoObject) {
       R"({"components": {"type": "Marker"}})",
       R"({"children": [42]})",
       R"({"layer": "NoSuchLayer"})",
+      R"({"layer": 32})",
+      R"({"layer": -1})",
+      R"({"layer": 4294967301})",
+      R"({"layer": 18446744073709551615})",
+      R"({"layer": -9223372036854775808})",
+      R"({"layer": 3.5})",
       R"({"components": [{"type": "Marker", "fields": {"other": {"$ref": "missing"}}}]})",
       R"({"components": [{"type": "Marker", "fields": {"text": 12}}]})",
   };
@@ -103,6 +109,12 @@ TEST_F(SceneTest, MalformedTemplatesGiveNoObject) {
   for (int i = 0; i < 200; ++i) deep = "{\"children\":[" + deep + "]}";
   EXPECT_FALSE(TemplateLoader::Instantiate(deep));
   EXPECT_EQ(Marker::destroyed, 0);  // rejected trees never woke
+  // The layers at the ends of the range still build.
+  for (int layer : {0, 31}) {
+    auto go = TemplateLoader::Instantiate(R"({"layer": )" + std::to_string(layer) + "}");
+    ASSERT_TRUE(go) << layer;
+    EXPECT_EQ(go->layer(), layer);
+  }
 }
 
 TEST_F(SceneTest, BundleAtOffsetHoldsScenesAndAssetsAndRejectsBadBytes) {

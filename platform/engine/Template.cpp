@@ -1,5 +1,6 @@
 #include "platform/engine/Template.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -53,7 +54,14 @@ std::unique_ptr<GameObject> BuildNode(const nlohmann::json& t, int depth, Templa
   }
   if (auto it = t.find("layer"); it != t.end()) {
     if (it->is_number_integer()) {
-      go->SetLayer(it->get<int>());
+      // Layers are the 32 bits of a mask; read wide so no value wraps into range.
+      const bool inRange = it->is_number_unsigned() ? it->get<std::uint64_t>() <= 31
+                                                     : it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 31;
+      if (!inRange) {
+        err = "template layer " + it->dump() + " is outside 0..31";
+        return nullptr;
+      }
+      go->SetLayer(static_cast<int>(it->get<std::int64_t>()));
     } else if (it->is_string()) {
       int l = LayerMask::NameToLayer(it->get<std::string>());
       if (l < 0) {
