@@ -143,6 +143,9 @@ class MonoBehaviour : public Component {
   virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // Once, when the application shuts down (the player ends), on behaviours
+  // that have woken and whose object is active.
+  virtual void OnApplicationQuit() {}
 
  private:
   friend class World;

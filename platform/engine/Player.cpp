@@ -23,6 +23,7 @@ Player::Player(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
 }
 
 Player::~Player() {
+  World::Get().ApplicationQuit();
   World::Get().Reset();
   PlayerPrefs::SaveIfChanged();
   if (g_current == this) g_current = nullptr;

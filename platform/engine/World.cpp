@@ -120,6 +120,18 @@ void World::RunAwakeEnable(GameObject* go) {
   });
 }
 
+void World::ApplicationQuit() {
+  for (Scene* s : Scenes()) {
+    std::vector<Handle<GameObject>> roots;
+    for (auto& r : s->roots_) roots.emplace_back(r.get());
+    for (auto& h : roots)
+      if (GameObject* g = h.Get())
+        ForBehaviours(g, [](MonoBehaviour* b) {
+          if (b->awoken_ && !b->IsDestroying() && b->gameObject()->activeInHierarchy()) b->OnApplicationQuit();
+        });
+  }
+}
+
 void World::RunDisable(GameObject* go) {
   ForBehaviours(go, [](MonoBehaviour* b) {
     if (b->gameObject()->activeInHierarchy()) return;

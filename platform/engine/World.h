@@ -61,6 +61,9 @@ class World {
 
   // One frame: Start, Update, routines, LateUpdate, deferred destroys.
   void Frame();
+  // Tells every woken behaviour on an active object that the application
+  // quits (the player calls it as it ends).
+  void ApplicationQuit();
 
   // Scheduler (used by the awaitables).
   void ScheduleNextFrame(std::shared_ptr<detail::RoutineRoot> root, std::coroutine_handle<> h);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/Player.h"
 
 using namespace Platform;
@@ -34,6 +36,7 @@ class Probe : public MonoBehaviour {
   void LateUpdate() override { g_log.push_back(tag + ".LateUpdate"); }
   void OnDisable() override { g_log.push_back(tag + ".OnDisable"); }
   void OnDestroy() override { g_log.push_back(tag + ".OnDestroy"); }
+  void OnApplicationQuit() override { g_log.push_back(tag + ".OnApplicationQuit"); }
 };
 
 std::vector<std::string> Take() { return std::exchange(g_log, {}); }
@@ -57,6 +60,25 @@ TEST(Lifecycle, EngineOrderFromCreationToDestroy) {
   // Destroyed objects get no more updates; enabled ones are disabled first.
   EXPECT_EQ(Take(), (V{"p.OnDisable", "p.OnDestroy"}));
   EXPECT_FALSE(h);
+}
+
+TEST(Lifecycle, ApplicationQuitReachesWokenBehavioursOfActiveObjectsWhenThePlayerEnds) {
+  {
+    Player player;
+    GameObject::Create("a")->AddComponent<Probe>()->tag = "a";
+    auto* survivor = GameObject::Create("s");
+    survivor->AddComponent<Probe>()->tag = "s";
+    Object::DontDestroyOnLoad(survivor);
+    auto* off = GameObject::Create("off");
+    off->SetActive(false);
+    off->AddComponent<Probe>()->tag = "off";  // never woke
+    player.Step();
+    Take();
+  }
+  auto log = Take();
+  std::erase_if(log, [](const std::string& l) { return !l.ends_with("OnApplicationQuit"); });
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (V{"a.OnApplicationQuit", "s.OnApplicationQuit"}));
 }
 
 TEST(Lifecycle, TransitionsTable) {
