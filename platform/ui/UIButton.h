@@ -24,6 +24,12 @@ class UIMethods {
     Add(name, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; },
         [method](Component& c, GameObject* sender) { (static_cast<T&>(c).*method)(sender); });
   }
+  // A method that does not need the sender.
+  template <class T>
+  static void Register(const std::string& name, void (T::*method)()) {
+    Add(name, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; },
+        [method](Component& c, GameObject*) { (static_cast<T&>(c).*method)(); });
+  }
   // The method `name` registered for target's type, or nullptr.
   static const Method* Find(Component& target, const std::string& name);
 
