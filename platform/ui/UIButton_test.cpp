@@ -19,6 +19,7 @@ class Counter : public MonoBehaviour {
     ++clicks;
     lastSender = sender ? sender->name() : "";
   }
+  void Reset() { clicks = -1; }
 };
 }  // namespace
 
@@ -62,6 +63,19 @@ TEST(ButtonClick, ColliderAndStateGateTheBoundHandler) {
   }
   EXPECT_EQ(counter->clicks, 0);
   EXPECT_EQ(copy->GetComponent<Counter>()->lastSender, "Btn");
+}
+
+TEST(ButtonClick, MethodsWithoutASenderBindByNameToo) {
+  Player player;
+  UIToolkit::RegisterComponents();
+  ComponentRegistry::Register<Counter>("Counter");
+  UIMethods::Register<Counter>("Reset", &Counter::Reset);
+  auto root = TemplateLoader::Instantiate(std::string(R"({"name": "Root",
+    "components": [{"type": "Counter", "id": "counter"}, {"type": "UIBoxCollider"},
+      {"type": "UIButton", "fields": {"onClick": [{"target": {"$ref": "counter"}, "method": "Reset"}]}}]})"));
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(UIEvents::Click(root.Get()));
+  EXPECT_EQ(root->GetComponent<Counter>()->clicks, -1);
 }
 
 TEST(ButtonClick, FailingHandlerIsReportedAndLaterHandlersStillRun) {
