@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Application.h"
-#include "ui/DialogTestKit.h"
+#include "ui/DialogTestKit_test.h"
 
 namespace SorvaHot {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "platform/android/JavaHost.h"
-#include "ui/DialogTestKit.h"
+#include "ui/DialogTestKit_test.h"
 #include "ui/NetworkLogCollect.h"
 #include "ui/NetworkLogShow.h"
 

@@ -8,7 +8,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/sdk/AIHelpSupport.h"
-#include "ui/DialogTestKit.h"
+#include "ui/DialogTestKit_test.h"
 #include "ui/GameButtonPanel.h"
 #include "ui/GameFailedMessageBox.h"
 #include "ui/GameRestart.h"

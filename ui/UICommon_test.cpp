@@ -7,7 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Transform.h"
 #include "platform/sdk/AIHelpSupport.h"
-#include "ui/DialogTestKit.h"
+#include "ui/DialogTestKit_test.h"
 #include "ui/NetworkLogShow.h"
 #include "ui/PreserveMessageBox.h"
 #include "ui/ToastUI.h"
