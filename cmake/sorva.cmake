@@ -94,8 +94,12 @@ function(sorva_module_host target)
     set(A_ARCHIVES sorva_platform_engine)
   endif()
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  # One --whole-archive group for all of them: CMake drops repeated link
+  # options, so a group per library would leave all but the first out.
+  set(files "")
   foreach(lib ${A_ARCHIVES})
     target_link_libraries(${target} PRIVATE ${lib})
-    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+    list(APPEND files "$<TARGET_FILE:${lib}>")
   endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
