@@ -127,6 +127,7 @@ class HybridUI_NetTestPanel : public Platform::MonoBehaviour {
 
  private:
   friend class HybridUI_NetTestPanelTest;
+  friend struct HybridUI_NetTestPanelBench;
 
   void LoadTestList();
   void InitTestPanel();
