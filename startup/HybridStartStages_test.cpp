@@ -205,11 +205,7 @@ TEST_F(LaunchBase, NoNetworkForAWhileThenBack) {
 }
 
 TEST_F(LaunchBase, ServerClosedStopsAtItsBox) {
-  Package(v1);
-  Serve(v1);
-  sso.Route("/sso/ssoGetCBundleUrl", {200, R"({"succ":false,"err":214,"action":3,"err_t":7,"dma":true})"});
-  Boot();
-  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  LaunchUntilBox({200, R"({"succ":false,"err":214,"action":3,"err_t":7,"dma":true})"});
   auto* box = OpenBoxes()[0];
   EXPECT_EQ(BoxText(box), "sso 214:3,7\n" + Multilanguage::GetString("server_closed"));
   EXPECT_EQ(Captions(box), (std::vector<std::string>{Multilanguage::GetString("ContactOfficial"),
@@ -254,12 +250,8 @@ TEST_F(LaunchBase, ClientFlagsAndTheRawBaseList) {
 
 TEST_F(LaunchBase, AuthKeyStaysOutOfTheConsole) {
   ASSERT_TRUE(SorvaHybrid::HybridDuplicate::SaveAuthKey("SECRETKEY123", "u1"));
-  Package(v1);
-  Serve(v1);
-  sso.Route("/sso/ssoGetCBundleUrl", {500, "no"});
   Platform::Console::StartCapture();
-  Boot();
-  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  LaunchUntilBox({500, "no"});
   EXPECT_FALSE(Platform::Console::Contains("SECRETKEY123"));
   Platform::Console::StopCapture();
   bool sent = false;
@@ -425,6 +417,46 @@ TEST_F(LaunchBase, RetryCycleWithoutTheHookKeepsTrying) {
   EXPECT_FALSE(InInitialScene());
   Package(v1);
   ASSERT_TRUE(Run(InInitialScene, 600)) << Describe();
+}
+
+}  // namespace
+}  // namespace StartupTest
+
+namespace StartupTest {
+namespace {
+
+TEST_F(LaunchBase, RejectedReplyKeepsThePreferencesItWrote) {
+  LaunchUntilBox({200, R"({"succ":true,"is_enc":true,"vn_it":3,"l_bg":6,"bd_url_list":[]})"});
+  EXPECT_EQ(BoxText(OpenBoxes()[0]).substr(0, 26), "[HT-001] query sso failed\n");
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_gslenc", -1), 1);
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_vnidentifytype", -1), 3);
+  EXPECT_EQ(Platform::PlayerPrefs::GetInt("svx_loadingbg", -1), 6);
+  EXPECT_FALSE(SorvaHybrid::HybridNetTestUtility::HybridCDNUrls());
+}
+
+TEST_F(LaunchBase, ManifestDownloadsGoRoundTheRootsOperatorByOperator) {
+  PatchRelease();
+  Package(v1);
+  Local(v1);
+  Serve(v2, "/r2");
+  ReplyRoots({cdn.Url("/r0"), cdn.Url("/r1"), cdn.Url("/r2")});
+  cdn.Route("/r2/android/hid/m", {404, "not yet"});
+  Boot();
+  ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  EXPECT_EQ(BoxText(OpenBoxes()[0]).substr(0, 33), "[HT-004] read secondary m failed\n");
+  auto roots = [&] {
+    std::vector<std::string> out;
+    for (auto& p : Paths(cdn))
+      if (out.empty() || out.back() != p.substr(0, 3)) out.push_back(p.substr(0, 3));
+    return out;
+  };
+  EXPECT_EQ(roots(), (std::vector<std::string>{"/r0", "/r1", "/r2"}));
+  // The next cycle starts again at the first root; the third one now answers.
+  cdn.Route("/r2/android/hid/m", {200, Text(SorvaHotTest::ReadFile(v2.cdn + "/android/hid/m"))});
+  Click(OpenBoxes()[0], SorvaHybrid::Multilanguage::GetString("TryAgain"));
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+  EXPECT_EQ(roots(), (std::vector<std::string>{"/r0", "/r1", "/r2", "/r0", "/r1", "/r2"}));
+  EXPECT_EQ(SorvaHotTest::ReadFile(LocalDataPath()), SorvaHotTest::ReadFile(v2.package + "/__svxh"));
 }
 
 }  // namespace

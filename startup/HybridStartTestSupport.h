@@ -306,6 +306,14 @@ struct LaunchBase : StartupFixture {
     SorvaHot::SSOTester::ProbeTimer::Install(std::make_shared<SorvaHot::SSOTester::ManualProbeTimer>());
     v1 = MakeRelease(1, {Meta("mscorlib")}, {Module(kAlpha)});
   }
+  // Launches release 1 with this answer to the query, up to the first box.
+  void LaunchUntilBox(Testkit::LoopbackRoute reply) {
+    Package(v1);
+    Serve(v1);
+    sso.Route("/sso/ssoGetCBundleUrl", std::move(reply));
+    Boot();
+    ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
+  }
   void PatchRelease() { v2 = MakeRelease(2, {Meta("mscorlib"), Meta("System")}, {Module(kAlpha), Module(kBeta)}, {&v1}); }
   void FullRelease() { v2 = MakeRelease(2, {Meta("mscorlib"), Meta("System")}, {Module(kAlpha), Module(kBeta)}); }
   void ExpectLocal(const Release& r) {

@@ -380,6 +380,11 @@ TEST_P(Fault, ShowsItsCodeReportsItAndRecoversAfterTryAgain) {
   EXPECT_EQ(e_t["e"], row.code);
   EXPECT_EQ(e_t["x"], row.extend(*this));
   EXPECT_FALSE(HybridStart::_loadFinished);
+  // A patch that fails never leads to the full download.
+  const std::string code = row.code;
+  if (code >= "[HT-007]" && code < "[HT-011]") {
+    for (auto& p : Paths(cdn)) EXPECT_NE(p, H);
+  }
 
   // ContactOfficial leaves the box; TryAgain closes it and runs the next cycle.
   EXPECT_TRUE(Click(box, SorvaHybrid::Multilanguage::GetString("ContactOfficial")));
