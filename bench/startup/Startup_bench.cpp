@@ -77,6 +77,13 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// CPU time of the calling thread: what a frame costs apart from being
+// preempted on a busy machine.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // Peak resident size since the last reset, in MiB.
 double PeakMiB() {
@@ -109,7 +116,7 @@ struct Files {
 };
 
 struct Round {
-  double wall = 0, idle = 0, longestFrameMs = 0, peakMiB = 0, baseMiB = 0, peakSeenMiB = 0;
+  double wall = 0, idle = 0, longestFrameMs = 0, longestFrameCpuMs = 0, peakMiB = 0, baseMiB = 0, peakSeenMiB = 0;
   float peakAt = 0;
   bool ok = false;
 };
@@ -152,14 +159,17 @@ class Bench {
     const auto limit = Clock::now() + std::chrono::minutes(5);
     while (!HybridStart::_loadFinished && Clock::now() < limit) {
       const auto a = Clock::now();
+      const double cpu0 = ThreadCpuMs();
       _player.Frame();
+      const double cpu = ThreadCpuMs() - cpu0;
       const auto b = Clock::now();
       const auto& p = driver->ProgressHistory();
       const bool inStage = !p.empty() && p.back() >= 0.20f && begin != Clock::time_point{};
       if (inStage && end == Clock::time_point{}) {
         const double ms = Seconds(a, b) * 1000;
-        if (ms > 4) std::printf("  frame of %.1f ms at bar %.2f\n", ms, p.back());
+        if (ms > 4) std::printf("  frame of %.1f ms (%.1f ms on the CPU) at bar %.2f\n", ms, cpu, p.back());
         r.longestFrameMs = std::max(r.longestFrameMs, ms);
+        r.longestFrameCpuMs = std::max(r.longestFrameCpuMs, cpu);
         ++frames;
       }
       if (const double rss = RssMiB(); rss > r.peakSeenMiB) {
@@ -308,7 +318,7 @@ int main(int argc, char** argv) {
   patchStored.clear();
   patchStored.shrink_to_fit();
 
-  std::vector<double> walls, idles, tools, ratios, frames, peaks, rises;
+  std::vector<double> walls, idles, tools, ratios, frames, cpuFrames, peaks, rises;
   bool ok = true;
   for (int i = 0; i < rounds; ++i) {
     Round r;
@@ -325,14 +335,15 @@ int main(int argc, char** argv) {
       ok = false;
       break;
     }
-    std::printf("round %d: stage %.3f s (idle bound %.3f s), tools %.3f s, ratio %.3f, longest frame %.2f ms, "
+    std::printf("round %d: stage %.3f s (idle bound %.3f s), tools %.3f s, ratio %.3f, longest frame %.2f ms (CPU %.2f ms), "
                 "peak %.0f MiB (before the launch %.0f MiB; highest seen at bar %.2f)\n",
-                i, r.wall, r.idle, t, (r.wall - r.idle) / t, r.longestFrameMs, r.peakMiB, r.baseMiB, r.peakAt);
+                i, r.wall, r.idle, t, (r.wall - r.idle) / t, r.longestFrameMs, r.longestFrameCpuMs, r.peakMiB, r.baseMiB, r.peakAt);
     walls.push_back(r.wall);
     idles.push_back(r.idle);
     tools.push_back(t);
     ratios.push_back((r.wall - r.idle) / t);
     frames.push_back(r.longestFrameMs);
+    cpuFrames.push_back(r.longestFrameCpuMs);
     peaks.push_back(r.peakMiB / (f.blobBytes / 1048576.0));
     rises.push_back((r.peakMiB - r.baseMiB) / (f.blobBytes / 1048576.0));
   }
@@ -342,6 +353,7 @@ int main(int argc, char** argv) {
     Stats("tools' sum", tools, "s");
     Stats("(wall - idle) / tools (goal <= 1)", ratios, "");
     Stats("longest main-thread frame (goal <= 4)", frames, "ms");
+    Stats("  the same frames' main-thread CPU", cpuFrames, "ms");
     Stats("peak RSS / blob (goal <= 4)", peaks, "x");
     Stats("peak RSS over the launch's start / blob", rises, "x");
   }
