@@ -333,11 +333,11 @@ int PlayerApp::Run() {
   player.Run(afterFrame, _o.fps);
   if (g_stop && exitCode < 0) {
     exitCode = 130;
-    verdict = "stopped (Ctrl-C); data files are only ever replaced whole, so nothing is half-written";
+    verdict = "interrupted by Ctrl-C; data files are only ever replaced whole, so nothing is half-written";
   }
   screen.Finish();
   screen.Line(std::string(exitCode == 0 ? "done: " : "stopped: ") + verdict);
-  if (exitCode != 0) std::fprintf(stderr, "sorva_player: %s\n", verdict.c_str());
+  if (exitCode != 0 && !terminal) std::fprintf(stderr, "sorva_player: %s\n", verdict.c_str());
   Platform::Console::StopCapture();
   if (server) server->Stop();
   return exitCode;
