@@ -42,9 +42,10 @@ class RealProbeTimer final : public ProbeTimer {
         _cv.wait(lock);
         continue;
       }
+      // A copy: the destructor may clear the map while this thread waits.
+      const auto when = _due.begin()->first.first;
+      if (_cv.wait_until(lock, when) == std::cv_status::no_timeout) continue;
       auto first = _due.begin();
-      if (_cv.wait_until(lock, first->first.first) == std::cv_status::no_timeout) continue;
-      first = _due.begin();
       if (first == _due.end() || first->first.first > std::chrono::steady_clock::now()) continue;
       auto fire = std::move(first->second);
       _due.erase(first);
