@@ -153,8 +153,14 @@ TEST_F(PlayerLaunch, AFailingFirstRootHandsOverToTheNextOne) {
   auto asked = Asked(server.Lines());
   std::vector<std::string> road(std::find(asked.begin(), asked.end(), "ssoGetCBundleUrl"), asked.end());
   ASSERT_GE(road.size(), 3u) << testing::PrintToString(asked);
+  // The manifest is asked of the broken root first (its reader's attempts stay
+  // there), then of the next root, which serves the rest of the update.
   EXPECT_EQ(road[1], "broken:m 503");
-  EXPECT_EQ(road[2], "m");
+  auto good = std::find_if(road.begin() + 1, road.end(), [](const std::string& a) { return a.rfind("broken:", 0); });
+  ASSERT_NE(good, road.end());
+  EXPECT_EQ(*good, "m");
+  EXPECT_EQ(std::vector<std::string>(good, road.end()), (std::vector<std::string>{"m", "patch/__list", "patch/<hash>"}))
+      << testing::PrintToString(asked);
 }
 
 TEST_F(PlayerLaunch, AClosedServerStopsAtItsBoxAndTheRunFails) {
