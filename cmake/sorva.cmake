@@ -24,6 +24,12 @@ function(sorva_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  # Sanitized code runs several times slower, and CI runs it on a loaded
+  # machine: the same bound would fail tests that are merely slow there. The
+  # property wins over ctest's --timeout, so the scaling has to be here.
+  if(SORVA_SANITIZE OR SORVA_TSAN)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 5")
+  endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" top "${rel}")
   set(labels ${top} ${A_LABELS})
