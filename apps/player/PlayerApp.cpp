@@ -331,7 +331,12 @@ int PlayerApp::Run() {
   };
 
   player.Run(afterFrame, _o.fps);
-  if (g_stop && exitCode < 0) {
+  // The frame loop also ends by itself when the game asks to quit.
+  if (exitCode < 0 && Platform::Application::QuitRequested()) {
+    exitCode = 1;
+    verdict = "the player chose to leave the game";
+  }
+  if (exitCode < 0) {
     exitCode = 130;
     verdict = "interrupted by Ctrl-C; data files are only ever replaced whole, so nothing is half-written";
   }
