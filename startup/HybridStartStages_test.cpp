@@ -461,3 +461,21 @@ TEST_F(LaunchBase, ManifestDownloadsGoRoundTheRootsOperatorByOperator) {
 
 }  // namespace
 }  // namespace StartupTest
+
+namespace StartupTest {
+namespace {
+
+TEST(GetMD5Safe, FileHashAsMd5sumGivesItOrTheDefault) {
+  TempDir tmp;
+  const std::string file = tmp / "f";
+  SorvaHotTest::WriteFile(file, SorvaHotTest::Random(100000, 3));
+  std::string md5sum;
+  ASSERT_EQ(SorvaHotTest::RunTool("md5sum '" + file + "' | cut -c1-32 | tr a-f A-F", &md5sum), 0);
+  EXPECT_EQ(HybridStart::GetMD5Safe(file, "none"), md5sum.substr(0, 32));
+  EXPECT_EQ(HybridStart::GetMD5Safe(tmp / "missing", "dataFile??"), "dataFile??");
+  EXPECT_EQ(HybridStart::GetMD5Safe(tmp / "missing"), "");
+  EXPECT_EQ(HybridStart::GetMD5Safe(tmp.path(), "folder"), "folder");
+}
+
+}  // namespace
+}  // namespace StartupTest

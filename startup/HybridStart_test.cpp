@@ -25,8 +25,11 @@ struct Launch;
 struct LaunchRow {
   const char* name;
   std::function<void(Launch&)> prepare;
-  std::vector<float> progress;  // empty: the launch does not finish
+  std::vector<float> progress;
   std::function<void(Launch&)> check;
+  // Optional: runs once the scene is up, before the launch is awaited.
+  std::function<void(Launch&)> drive{};
+  bool finishes = true;  // false: the launch rests at a box
 };
 
 void PrintTo(const LaunchRow& row, std::ostream* os) { *os << row.name; }
@@ -110,6 +113,37 @@ const LaunchRow kRows[] = {
        EXPECT_EQ(l.start->CurrentRemoteDataRootIndex(), 1);
        EXPECT_EQ(l.start->RdrDesc(), l.cdn.Url("/gone") + "/android," + l.cdn.Url("/cdn") + "/android");
      }},
+    {"ServerClosed",
+     [](Launch& l) {
+       l.Package(l.v1);
+       l.Serve(l.v1);
+       l.sso.Route("/sso/ssoGetCBundleUrl", {200, R"({"succ":false,"err":214,"action":1,"err_t":2})"});
+     },
+     {0.02f, 0.05f},
+     [](Launch& l) {
+       ASSERT_EQ(OpenBoxes().size(), 1u);
+       EXPECT_EQ(BoxText(OpenBoxes()[0]), "sso 214:1,2\n" + SorvaHybrid::Multilanguage::GetString("server_closed"));
+       EXPECT_TRUE(l.cdnPaths().empty());
+     },
+     [](Launch& l) {
+       ASSERT_TRUE(l.Run([] { return !OpenBoxes().empty(); })) << l.Describe();
+       l.Run([] { return false; }, 20);
+     },
+     false},
+    {"NoNetworkFor3_2sThenBack",
+     [](Launch& l) {
+       l.Package(l.v1);
+       l.Serve(l.v1);
+       Platform::Application::SetInternetReachability(Platform::NetworkReachability::NotReachable);
+     },
+     kNoUpdate, [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M})); },
+     [](Launch& l) {
+       l.player.Step(0.01);
+       for (int i = 0; i < 16; ++i) l.player.Step(0.2);
+       ASSERT_EQ(OpenBoxes().size(), 1u);
+       EXPECT_EQ(BoxText(OpenBoxes()[0]), SorvaHybrid::Multilanguage::GetString("connect_not_reachable"));
+       Platform::Application::SetInternetReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+     }},
     // Patch list forms: the line for the local version is found the same way.
     {"PatchListWithCrLfAndBlankLines",
      [](Launch& l) {
@@ -142,21 +176,8 @@ const LaunchRow kRows[] = {
      [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
 };
 
-TEST_P(Launch, RunsToTheInitialScene) {
-  const LaunchRow& row = GetParam();
-  row.prepare(*this);
-  Boot();
-  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
-  EXPECT_EQ(Progress(), row.progress);
-  row.check(*this);
-  // The scene changer takes over and the start scene goes.
-  ASSERT_TRUE(Run(InInitialScene)) << Describe();
-  EXPECT_FALSE(start);
-  EXPECT_TRUE(Run(GameCodeRuns));
-  EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
-  EXPECT_TRUE(Platform::HotRuntime::HasMetadata("mscorlib"));
-  EXPECT_TRUE(OpenBoxes().empty());
-  // The SSO side: probe, then the query with its fields in order.
+// The SSO side of a launch: the probe, then the query with its fields in order.
+void ExpectSsoLog(const Testkit::LoopbackServer& sso) {
   auto requests = sso.Requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/sso/ssoGetIP");
@@ -167,6 +188,31 @@ TEST_P(Launch, RunsToTheInitialScene) {
   EXPECT_EQ(requests[1].path, "/sso/ssoGetCBundleUrl");
   EXPECT_EQ(QueryNames(requests[1].target), (std::vector<std::string>{"ch", "v", "dev_id"}));
   EXPECT_EQ(requests[1].params[0], (std::pair<std::string, std::string>{"ch", kChannel}));
+}
+
+TEST_P(Launch, RunsToTheInitialScene) {
+  const LaunchRow& row = GetParam();
+  row.prepare(*this);
+  Boot();
+  if (row.drive) row.drive(*this);
+  if (!row.finishes) {
+    EXPECT_FALSE(HybridStart::_loadFinished);
+    EXPECT_EQ(Progress(), row.progress);
+    row.check(*this);
+    ExpectSsoLog(sso);
+    return;
+  }
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
+  EXPECT_EQ(Progress(), row.progress);
+  row.check(*this);
+  // The scene changer takes over and the start scene goes.
+  ASSERT_TRUE(Run(InInitialScene)) << Describe();
+  EXPECT_FALSE(start);
+  EXPECT_TRUE(Run(GameCodeRuns));
+  EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
+  EXPECT_TRUE(Platform::HotRuntime::HasMetadata("mscorlib"));
+  EXPECT_TRUE(OpenBoxes().empty());
+  ExpectSsoLog(sso);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Launch, ::testing::ValuesIn(kRows),
