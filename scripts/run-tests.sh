@@ -5,8 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-# Tests carry their top folder's name as a label (cmake/sorva.cmake).
-tsan_labels=(platform testkit base bridge hotupdate netprobe)
+# Tests carry their top folder's name as a label (cmake/sorva.cmake). rtl is left
+# out of ThreadSanitizer: its reference tests are long single-threaded runs.
+tsan_labels=(platform testkit base bridge hotupdate netprobe startup devserver effects apps)
 "$here/scripts/setup.sh" "$here/build"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 300
 if [ "${SORVA_SKIP_SANITIZERS:-0}" != 1 ]; then
