@@ -443,6 +443,10 @@ TEST_F(NetTestPanelTest, SSOKindRestartedWithin90sIgnoresTheEarlierRun) {
   ASSERT_TRUE(Pump([&] { return p->TestId != 0; }, 0.05));
   EXPECT_EQ(Row(*p, T::NetWorkSSOTest, 0), S::SUCCESS);
   EXPECT_EQ(Row(*p, T::NetWorkSSOTest, 1), S::SUCCESS);
+  // Close clears the panel's tester set.
+  ASSERT_TRUE(Hybrid_SSOTester::GetTester(0));
+  p->OnClickBtnClose();
+  EXPECT_FALSE(Hybrid_SSOTester::GetTester(0));
   server.ReleaseStalls();
 }
 
