@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up (packages, configure, build) and runs the whole test suite: the
 # normal build, then the same tests under AddressSanitizer + UBSan with leak
-# detection, then the folders with threads under ThreadSanitizer.
+# detection, then the folders with threads under ThreadSanitizer. Between the
+# first two stages the fuzz targets run for a minute each.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,6 +11,10 @@ jobs=$(nproc)
 tsan_labels=(platform testkit base bridge hotupdate netprobe startup devserver effects apps)
 "$here/scripts/setup.sh" "$here/build"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 300
+if [ "${SORVA_SKIP_FUZZ:-0}" != 1 ]; then
+  # Every libFuzzer target for a minute, all at once (scripts/run-fuzz.sh).
+  "$here/scripts/run-fuzz.sh" "${SORVA_FUZZ_SECONDS:-60}"
+fi
 if [ "${SORVA_SKIP_SANITIZERS:-0}" != 1 ]; then
   BUILD_TYPE=Debug "$here/scripts/setup.sh" "$here/build-asan" -DSORVA_SANITIZE=ON -DSORVA_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \

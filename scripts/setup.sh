@@ -16,6 +16,7 @@ PACKAGES=(
   iputils-ping traceroute iproute2 procps
   hunspell-ar myspell-fa unicode-data fonts-dejavu-core
   bc xxd python3
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
@@ -33,6 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# Packages alone (for scripts that configure a build of their own).
+[ "${SORVA_SETUP_PACKAGES_ONLY:-0}" = 1 ] && exit 0
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
 cmake --build "$build" --parallel "$(nproc)"
