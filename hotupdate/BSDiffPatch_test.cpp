@@ -10,6 +10,7 @@
 
 #include "hotupdate/Bzip2Decoder.h"
 #include "hotupdate/HotupdateTestSupport.h"
+#include "testkit/AddressLimit.h"
 
 namespace {
 
@@ -371,6 +372,31 @@ TEST(BSDiffPatch, HostilePatchesFailCheaply) {
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB";
 #endif
+  }
+}
+
+// Headers that claim 2 GiB of new data (or blocks far past the patch's end)
+// fail in a process that may map only a few hundred MiB more: nothing is
+// reserved for a claim before the data backs it.
+TEST(BSDiffPatch, HostileHeadersFitASmallAddressSpace) {
+  SORVA_SKIP_WITHOUT_ADDRESS_LIMIT();
+  Bytes huge = MakePatch({{0x7FFFFFFF, 0, 0}}, Bytes(10, 0), {}, 0x7FFFFFFF);
+  Bytes blocks = huge;
+  PutInt64(&blocks[8], 0x7FFFFFFF);
+  PutInt64(&blocks[16], 0x7FFFFFFF);
+  for (const Bytes* patch : {&huge, &blocks}) {
+    auto outcome = Testkit::RunUnderAddressLimit(384u << 20, [&] {
+      Bytes out;
+      try {
+        BSDiffPatch::Apply(Old16(), *patch, out);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        return out.capacity() < (64u << 20);
+      }
+      return false;
+    });
+    EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
   }
 }
 

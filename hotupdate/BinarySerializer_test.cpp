@@ -7,6 +7,7 @@
 #include "hotupdate/ChangeList.h"
 #include "hotupdate/HotupdateTestSupport.h"
 #include "hotupdate/HybridManifest.h"
+#include "testkit/AddressLimit.h"
 
 namespace {
 
@@ -290,6 +291,32 @@ TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
   const auto hostile = ChangeList::Nrbf::Write(g);
   EXPECT_LT(hostile.size(), 30000u);
   EXPECT_FALSE(BinarySerializer::ConvertFromBytes<CL>(hostile));
+}
+
+// Counts and lengths that claim gigabytes give no record in a process that
+// may map only 64 MiB more: each is checked against the bytes left.
+TEST(BinarySerializer, HostileHeadersFitASmallAddressSpace) {
+  SORVA_SKIP_WITHOUT_ADDRESS_LIMIT();
+  auto base = [] {
+    StreamBuilder s;
+    s.Header(1).Library(2).ManifestClass(1, 2).I32(1).B(10).I32(2).B(10).I32(3);
+    return s;
+  };
+  StreamBuilder text, members;
+  text.Header(1).Library(2).ManifestClass(1, 2).I32(1).B(6).I32(50).B(0xFF).B(0xFF).B(0xFF).B(0xFF).B(0x07);
+  members.Header(1).Library(2).B(5).I32(1).S("SorvaHybrid.HybridManifest").I32(0x7FFFFFFF);
+  const Bytes cases[] = {
+      base().B(9).I32(3).B(10).ArrayHead(3, 0x7FFFFFFF, 2).B(14).I32(0x7FFFFFFF).Done(),  // null run
+      base().B(9).I32(3).B(10).ArrayHead(3, 0x7FFFFFFF, 2).B(10).Done(),                  // array length
+      text.Done(),                                                                         // 2 GiB text
+      members.Done(),                                                                      // member count
+  };
+  for (const auto& c : cases) {
+    auto outcome = Testkit::RunUnderAddressLimit(64u << 20, [&] {
+      return !BinarySerializer::ConvertFromBytes<HybridManifest>(c) && !BinarySerializer::ConvertFromBytes<CL>(c);
+    });
+    EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
+  }
 }
 
 TEST(BinarySerializer, FilesAndStreams) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hotupdate/HotupdateTestSupport.h"
+#include "testkit/AddressLimit.h"
 
 namespace {
 
@@ -53,6 +54,25 @@ TEST(HttpContentDecompressing, StopsAtTheOutputLimit) {
   // The default limit holds too: 80 MiB of zeros in about 80 KiB.
   EXPECT_EQ(RunTool("head -c 83886080 /dev/zero | gzip -c -9 > " + dir / "bomb.gz"), 0);
   EXPECT_THROW(HttpContentDecompressing::DecompressGzip(ReadFile(dir / "bomb.gz")), std::runtime_error);
+}
+
+// A bomb of 256 MiB of zeros under a 4 MiB limit fails in a process that may
+// map only 64 MiB more: output stops growing at the caller's limit.
+TEST(HttpContentDecompressing, BombFitsASmallAddressSpace) {
+  SORVA_SKIP_WITHOUT_ADDRESS_LIMIT();
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  TempDir dir;
+  ASSERT_EQ(RunTool("head -c 268435456 /dev/zero | gzip -c -1 > " + dir / "bomb.gz"), 0);
+  const Bytes bomb = ReadFile(dir / "bomb.gz");
+  auto outcome = Testkit::RunUnderAddressLimit(64u << 20, [&] {
+    try {
+      HttpContentDecompressing::DecompressGzip(bomb, size_t{4} << 20);
+    } catch (const std::runtime_error&) {
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
 }
 
 }  // namespace
