@@ -14,6 +14,7 @@
 #include "platform/net/HttpEngine.h"
 #include "testkit/LoopbackCert.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TrustedCert.h"
 
 namespace Platform {
 namespace {
@@ -356,6 +357,33 @@ TEST(HttpRequest, SelfSignedServerIsRefused) {
   EXPECT_EQ(got, "tls works");
   std::remove(pem.c_str());
   std::remove(out.c_str());
+}
+
+// With the loopback certificate trusted, the request to the name the
+// certificate holds (127.0.0.1) works, and the same server reached by another
+// name ("localhost") is refused: the host check is on, not just the chain.
+TEST(HttpRequest, TrustedCertificateForAnotherHostIsRefused) {
+  auto cert = Testkit::LoopbackCert::SelfSigned();
+  ASSERT_TRUE(cert.Valid());
+  auto outcome = Testkit::RunTrustingCert(cert, [&] {
+    LoopbackServer server(cert);
+    server.Route("/secure", {.body = "tls works"});
+    HttpRequest good = HttpRequest::Get(server.Url("/secure"));
+    if (!good.Send() || !WaitDone(good) || good.result() != HttpResult::Success || good.text() != "tls works") {
+      std::fprintf(stderr, "trusted request failed: %s\n", good.error().c_str());
+      return 1;
+    }
+    const std::string other = "https://localhost:" + std::to_string(server.Port()) + "/secure";
+    HttpRequest bad = HttpRequest::Get(other);
+    if (!bad.Send() || !WaitDone(bad) || bad.result() != HttpResult::ConnectionError || bad.text() != "" ||
+        bad.error().find("localhost") == std::string::npos) {
+      std::fprintf(stderr, "wrong host name not refused: %s\n", bad.error().c_str());
+      return 2;
+    }
+    return 0;
+  });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testkit/LoopbackCert.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackWait.h"
+#include "testkit/TrustedCert.h"
 
 namespace Platform {
 namespace {
@@ -287,6 +288,38 @@ TEST(WebClient, ErrorsArriveAsCompletions) {
       EXPECT_NE(a.Error.value_or("").find("size limit"), std::string::npos);
     }
   }
+}
+
+// The web client's side of the host check: trusted certificate, right name
+// works; the same server by another name is refused.
+TEST(WebClient, TrustedCertificateForAnotherHostIsRefused) {
+  auto cert = Testkit::LoopbackCert::SelfSigned();
+  ASSERT_TRUE(cert.Valid());
+  auto outcome = Testkit::RunTrustingCert(cert, [&] {
+    LoopbackServer server(cert);
+    server.Route("/m", {.body = "manifest"});
+    const std::string other = "https://localhost:" + std::to_string(server.Port()) + "/m";
+    Sink sink;
+    WebClient client;
+    client.DownloadDataCompleted = sink.Handler();
+    if (!client.DownloadDataAsync(server.Url("/m")) || !PumpMainThreadUntil([&] { return sink.done.size() == 1; }))
+      return 1;
+    if (!client.DownloadDataAsync(other) || !PumpMainThreadUntil([&] { return sink.done.size() == 2; })) return 2;
+    const auto& good = sink.done[0];
+    const auto& bad = sink.done[1];
+    if (good.Code != HttpResult::Success || good.Result != "manifest") {
+      std::fprintf(stderr, "trusted download failed: %s\n", good.Error.value_or("").c_str());
+      return 3;
+    }
+    if (bad.Code != HttpResult::ConnectionError || bad.Result != "" ||
+        bad.Error.value_or("").find("localhost") == std::string::npos) {
+      std::fprintf(stderr, "wrong host name not refused: %s\n", bad.Error.value_or("").c_str());
+      return 4;
+    }
+    return 0;
+  });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 }  // namespace
