@@ -1,5 +1,7 @@
 // SSO probing and the SSO query: which servers answer, where the data
 // lives, the client flags, and the server-closed stop.
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
@@ -10,6 +12,7 @@
 #include "netprobe/HybridNetTestUtility.h"
 #include "netprobe/SSOTesterHttpWebRequest.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Console.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/net/WebForm.h"
 #include "startup/HybridStart.h"
@@ -24,6 +27,19 @@ using Testers = SorvaHot::SSOTester::SSOTesterHttpWebRequest;
 namespace {
 
 using nlohmann::json;
+
+// A content-delivery root must be a web address: the request client also
+// reads file:// (the package folder), and a reply must not point the update
+// at local files or at any other scheme.
+bool IsWebRoot(const std::string& url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
 
 // One member by exact name when it holds a value of the field's type.
 template <class T>
@@ -119,6 +135,12 @@ const std::string& HybridStart::UrlParam() {
 }
 
 void HybridStart::SetRemoteDataRoots(std::vector<std::string>& urls) {
+  // Roots that are not http(s) are dropped before anything uses them.
+  std::erase_if(urls, [](const std::string& url) {
+    if (IsWebRoot(url)) return false;
+    Platform::Console::Warning("content-delivery root refused: not an http(s) address");
+    return true;
+  });
   if (!urls.empty()) {
     for (auto& url : urls) {
       while (!url.empty() && (url.back() == '/' || url.back() == '\\')) url.pop_back();
@@ -188,6 +210,7 @@ Platform::Routine HybridStart::CommunicateWithSSO() {
       HybridNetTestUtility::SetHybridCDNUrls(std::move(raw));
       if (kept.empty()) return false;
       SetRemoteDataRoots(kept);
+      if (kept.empty()) return false;  // every root was refused
       SorvaHot::DMABridge::SetIsGdprUser(reply.dma);
       return true;
     }

@@ -61,6 +61,16 @@ TEST_F(Driver, RemoteDataRoots) {
   EXPECT_EQ(d->CurrentRemoteDataRoot(), "");
   d->SetRemoteDataRoots(none);  // an empty array keeps the roots
   EXPECT_EQ(d->RdrCount(), 3);
+  // Only http(s) roots are kept; a list of none of them keeps the roots too.
+  std::vector<std::string> mixed{"file:///data/", "HTTPS://d/", "ftp://e", "http:/f", "http://", "javascript:x",
+                                 "Http://g"};
+  d->SetRemoteDataRoots(mixed);
+  EXPECT_EQ(mixed, (std::vector<std::string>{"HTTPS://d/android", "Http://g/android"}));
+  EXPECT_EQ(d->RdrDesc(), "HTTPS://d/android,Http://g/android");
+  std::vector<std::string> files{"file:///etc/"};
+  d->SetRemoteDataRoots(files);
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(d->RdrCount(), 2);
 }
 
 TEST(RespondObject, MapsMembersByNameAndKeepsDefaults) {

@@ -287,6 +287,16 @@ const FaultRow kFaults[] = {
      },
      [](Fault&) { return std::string("ssoGetCBundleUrl?ch=") + kChannel; },
      [](Fault& f) { f.ReplyRoots({f.cdn.Url("/cdn")}); }},
+    // A reply whose only root is a local folder (which holds a whole
+    // release) is refused before any read: the query step fails.
+    {"QueryNamesAFileRoot", "[HT-001] query sso failed",
+     [](Fault& f) {
+       f.Package(f.v1);
+       f.Serve(f.v1);
+       f.ReplyRoots({"file://" + f.v1.cdn});
+     },
+     [](Fault&) { return std::string("ssoGetCBundleUrl?ch=") + kChannel; },
+     [](Fault& f) { f.ReplyRoots({f.cdn.Url("/cdn")}); }},
     {"PackageManifestMissing", "[HT-002] read part0 m failed",
      [](Fault& f) {
        f.Package(f.v1);
