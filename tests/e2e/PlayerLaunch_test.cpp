@@ -174,6 +174,33 @@ TEST_F(PlayerLaunch, AClosedServerStopsAtItsBoxAndTheRunFails) {
   EXPECT_FALSE(fs::exists(data + "/" + kHybridID + "_cli"));
 }
 
+TEST_F(PlayerLaunch, ADamagedPatchShowsItsFailureBoxAndIsReported) {
+  // The tree with its one patch damaged: the download no longer matches the
+  // list's MD5, so every cycle of the patch download fails.
+  const std::string cdn = tmp / "cdn";
+  fs::copy(kSample + "/cdn", cdn, fs::copy_options::recursive);
+  for (const auto& e : fs::directory_iterator(cdn + "/android/" + kHybridID + "/patch")) {
+    if (e.path().filename() == "__list") continue;
+    auto bytes = SorvaHotTest::ReadFile(e.path().string());
+    bytes[bytes.size() / 2] ^= 0x5A;
+    SorvaHotTest::WriteFile(e.path().string(), bytes);
+  }
+  Background server({DEVSERVER_EXE, "--cdn", cdn});
+  Finished run = Player({"--config", ConfigFor(server), "--auto-tries", "1"});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_TRUE(Contains(run.out, "box: [HT-007] read part2 p failed")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "choice: (2) Try again")) << run.out;
+  EXPECT_TRUE(Contains(run.err, "gave up after 1 answers")) << run.err;
+  // Never the full download; the failed cycle was reported.
+  server.Stop();
+  auto asked = Asked(server.Lines());
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "h"), 0) << testing::PrintToString(asked);
+  EXPECT_GE(std::count(asked.begin(), asked.end(), "ssoCBundleError"), 1) << testing::PrintToString(asked);
+  bool reported = false;
+  for (const auto& l : server.Lines()) reported = reported || Contains(l, "report: [HT-007] read part2 p failed");
+  EXPECT_TRUE(reported);
+}
+
 TEST_F(PlayerLaunch, AReleaseMadeFromAChangedModuleIsPatchedToOnTheNextRun) {
   ASSERT_EQ(Player({}).exitCode, 0);
   // Release 3 from the changed module, with patches from releases 1 and 2.
