@@ -14,6 +14,7 @@
 #include "platform/engine/Console.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "startup/HybridStart.h"
 
@@ -66,11 +67,14 @@ struct ChangerTest : ::testing::Test {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  // Frames until the changer is gone, with a real pause for pool work.
+  // Frames until the changer is gone. Pool work (reads, writes, fsync)
+  // settles before each frame, so a slow disk does not let the copy's
+  // manual-clock deadline pass first.
   bool RunChanger(const std::function<void()>& eachFrame = {}) {
     HybridSceneChanger::StartEnterInitial();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Platform::GameObject::Find("HybridSceneChanger") && std::chrono::steady_clock::now() < limit) {
+      Platform::ThreadPool::WaitIdle();
       player.Step(0.1);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (eachFrame) eachFrame();
