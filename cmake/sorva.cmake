@@ -42,6 +42,9 @@ function(sorva_test name)
   if(SORVA_SANITIZE)
     list(APPEND envmods "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
+  # The discovered tests file is written after each link; relinking when
+  # this file changes keeps it in step with the properties set here.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES TIMEOUT ${A_TIMEOUT}
