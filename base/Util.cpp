@@ -14,6 +14,7 @@
 
 #include "base/Format.h"
 #include "base/MD5Helper.h"
+#include "platform/engine/FileUtil.h"
 
 namespace SorvaBuild {
 namespace {
@@ -89,6 +90,7 @@ void SyncFolderOf(const std::string& path) {
 
 // One attempt of SafeCopyFile.
 bool CopyOnce(const std::string& f1, const std::string& f2, std::string& error) {
+  Platform::FileUtil::RemoveStaleTemporaries(f2);
   const std::string tmp = TempBeside(f2);
   if (!CopyInto(f1, tmp, error)) {
     ::unlink(tmp.c_str());

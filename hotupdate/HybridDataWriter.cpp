@@ -11,6 +11,7 @@
 
 #include "base/Format.h"
 #include "base/MD5Helper.h"
+#include "platform/engine/FileUtil.h"
 #include "platform/engine/ThreadPool.h"
 
 namespace SorvaHybrid {
@@ -109,6 +110,7 @@ Platform::Routine HybridDataWriter::OperationAction() {
     }
   }
   if (!_data) co_return;
+  Platform::FileUtil::RemoveStaleTemporaries(_localPath);
   const std::string temporary = TemporaryName(_localPath);
   // Set by the task when it has written, or by the attempt when it gives up.
   auto abandoned = std::make_shared<std::atomic<bool>>(false);

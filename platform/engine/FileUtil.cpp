@@ -1,6 +1,7 @@
 #include "platform/engine/FileUtil.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,34 @@ std::optional<std::string> ReadAll(const std::string& path) {
   return std::move(ss).str();
 }
 
+int RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + ".tmp.";
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<pid>" or "<pid>.<n>", digits only.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    const std::string pidText = rest.substr(0, dot);
+    const std::string counter = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+    if (pidText.empty() || pidText.size() > 9 || !digits(pidText) || (dot != std::string::npos && (counter.empty() || !digits(counter))))
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+    if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+    std::error_code rmEc;
+    if (fs::remove(it->path(), rmEc)) ++removed;
+  }
+  return removed;
+}
+
 bool WriteAtomic(const std::string& path, std::string_view data, mode_t mode, std::string* error) {
+  RemoveStaleTemporaries(path);
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
     return false;
