@@ -17,6 +17,7 @@
 #include "platform/engine/Time.h"
 #include "platform/hotruntime/HotRuntime.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UITreeView.h"
 #include "platform/ui/UIWidget.h"
 #include "testkit/LoopbackServer.h"
 
@@ -245,11 +246,20 @@ TEST_F(NetTestPanelTest, ShowWithoutAUsableTemplateLeavesNoPanel) {
 TEST_F(NetTestPanelTest, SampleTemplateCarriesEveryReference) {
   Platform::Resources::Remove("HybridUI_NetTestPanel");
   Platform::Resources::SetFolder("config/resources");
-  HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Hybrid);
+  HybridUI_NetTestPanel::Show(ENetTestPanelType::Hybrid);
+  player.Step();
+  // Folded, the player's text view offers the open button alone.
+  std::string view = Platform::UITreeView::Build().text;
+  EXPECT_NE(view.find("(1) Net Test"), std::string::npos) << view;
+  EXPECT_EQ(view.find("(2)"), std::string::npos) << view;
+  HybridUI_NetTestPanel* p = Panel();
   ASSERT_TRUE(p);
+  ASSERT_TRUE(Platform::UIEvents::Click(p->btnOpen.Get()));
   EXPECT_TRUE(p->UIContent && p->UIBackGround && p->lblMain && p->lblTip && p->btnOpen && p->btnClose &&
               p->btnStart && p->btnStop && p->scrollView && p->itemTitle && p->itemInfo);
-  EXPECT_EQ(Titles(*p).size(), 2u);
+  view = Platform::UITreeView::Build().text;
+  for (const char* shown : {"Net SSO Test", "Download Test", "No Valid Data", "(2) Start", "(3) Close"})
+    EXPECT_NE(view.find(shown), std::string::npos) << shown << " in\n" << view;
   // The open button lies outside the body, so it stays while folded.
   ASSERT_TRUE(Platform::UIEvents::Click(p->btnClose.Get()));
   EXPECT_TRUE(p->btnOpen->gameObject()->activeInHierarchy());
