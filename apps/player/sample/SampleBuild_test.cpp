@@ -5,7 +5,16 @@
 // installs the game's hooks.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +22,7 @@
 #include "bridge/GlobalBridge.h"
 #include "hotupdate/BinarySerializer.h"
 #include "hotupdate/HybridManifest.h"
+#include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/FileUtil.h"
@@ -83,3 +93,66 @@ TEST(SampleBuild, ReleaseTwoOnTheTreeCarriesOtherCodeAndAPatchFromOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loopback port that listens (open) or that nothing listens on (closed).
+struct Port {
+  int fd = -1;
+  int port = 0;
+  explicit Port(bool open) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+    if (open) listen(fd, 4);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    if (!open) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~Port() {
+    if (fd >= 0) close(fd);
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/cdn/"; }
+};
+
+}  // namespace
+
+TEST(SampleBuild, TheModuleAnswersTheDiagnosticsHooks) {
+  auto release = SorvaBuild::ReadReleaseFolder(SAMPLE_DIR "/package", SAMPLE_HYBRID_ID, SampleKey());
+  ASSERT_TRUE(release.success) << release.error;
+  LoadItems(release);
+  using SorvaHybrid::HybridNetTestUtility;
+  ASSERT_EQ(HybridNetTestUtility::MainModule(), "SampleGame");
+  Port open(true), closed(false);
+  HybridNetTestUtility::SetHybridCDNUrls(std::vector<std::string>{open.Base(), "", closed.Base()});
+  EXPECT_EQ(HybridNetTestUtility::GetServerCDNUrls(),
+            (std::vector<std::string>{open.Base(), "", closed.Base()}));
+  const auto servers = HybridNetTestUtility::GetServerGameUrlList();
+  ASSERT_TRUE(servers);
+  EXPECT_EQ(*servers, (std::vector<std::string>{"127.0.0.1:" + std::to_string(open.port),
+                                                "127.0.0.1:" + std::to_string(closed.port)}));
+  // The game-server test reports once per address, from a thread of its own.
+  std::mutex m;
+  std::map<int32_t, bool> reports;
+  HybridNetTestUtility::StartRPCNetTest(*servers, [&](int32_t index, bool reached) {
+    std::lock_guard<std::mutex> lock(m);
+    reports[index] = reached;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (reports.size() == 2 || std::chrono::steady_clock::now() > deadline) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(reports, (std::map<int32_t, bool>{{0, true}, {1, false}}));
+  HybridNetTestUtility::StopRPCNetTest();
+}

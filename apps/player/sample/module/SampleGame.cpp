@@ -5,10 +5,22 @@
 //
 // Built once per release (SAMPLE_GAME_VERSION), so two releases differ in
 // their code and a new client patches from one to the other.
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bridge/GlobalBridge.h"
+#include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
 #include "platform/hotruntime/HotRegistrar.h"
 
@@ -45,10 +57,78 @@ class Entry : public Platform::MonoBehaviour {
   }
 };
 
+// The hooks the network diagnostics look up in the main module. The game's
+// content-delivery bases are those of the current SSO reply; its game servers
+// are the hosts behind them (the sample has no servers of its own), and
+// "reaching" one means a TCP connection within 3 s.
+std::vector<std::string> ServerCDNUrls() {
+  return SorvaHybrid::HybridNetTestUtility::HybridCDNUrls().value_or(std::vector<std::string>{});
+}
+
+// "http://host:port/path" -> "host:port".
+std::string HostPort(const std::string& url) {
+  size_t begin = url.find("://");
+  begin = begin == std::string::npos ? 0 : begin + 3;
+  const size_t end = url.find('/', begin);
+  return url.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::vector<std::string> GameServers() {
+  std::vector<std::string> out;
+  for (const auto& base : ServerCDNUrls())
+    if (!base.empty()) out.push_back(HostPort(base));
+  return out;
+}
+
+bool Connects(const std::string& hostPort) {
+  const size_t colon = hostPort.rfind(':');
+  if (colon == std::string::npos) return false;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(hostPort.substr(0, colon).c_str(), hostPort.substr(colon + 1).c_str(), &hints, &found) != 0)
+    return false;
+  bool ok = false;
+  for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t len = sizeof error;
+      ok = poll(&p, 1, 3000) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(found);
+  return ok;
+}
+
+// Each test has a number; a stop ends the current one, whose thread then
+// reports nothing more.
+std::atomic<int> g_rpcTest{0};
+
+void StartRPCNetTest(std::vector<std::string> urls, std::function<void(int32_t, bool)> report) {
+  const int test = ++g_rpcTest;
+  std::thread([urls = std::move(urls), report = std::move(report), test] {
+    for (size_t i = 0; i < urls.size() && g_rpcTest == test; ++i) {
+      const bool reached = Connects(urls[i]);
+      if (g_rpcTest == test) report(static_cast<int32_t>(i), reached);
+    }
+  }).detach();
+}
+
+void StopRPCNetTest() { ++g_rpcTest; }
+
 }  // namespace
 
 SORVA_HOT_MODULE("SampleGame", reg) {
   reg.Component<Entry>("SampleGame.Entry");
   reg.Property("SampleGame.Info.Version", [] { return std::string(SAMPLE_STR(SAMPLE_GAME_VERSION)); });
-  return true;
+  return reg.Method("BaseDefine.GetServerCDNUrls", &ServerCDNUrls) &&
+         reg.Property("BaseDefine.SERVER_GAME_URL_LIST", &GameServers) &&
+         reg.Method("HybridHelper.StartRPCNetTest", &StartRPCNetTest) &&
+         reg.Method("HybridHelper.StopRPCNetTest", &StopRPCNetTest);
 }
