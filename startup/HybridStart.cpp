@@ -10,6 +10,7 @@
 #include "bridge/BaseDefine_Split.h"
 #include "bridge/GlobalBridge.h"
 #include "bridge/HybridDuplicate.h"
+#include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Template.h"
@@ -72,6 +73,8 @@ void HybridStart::Start() {
   // The slot holds the component by handle, so it reads empty once the start
   // scene is gone.
   SorvaHot::GlobalBridge::SetCameraManager(SorvaHot::Owner(this));
+  // The diagnostics entry of the start screen, for a player stuck here.
+  HybridNetTestUtility::ShowNetTestBtn(static_cast<int32_t>(ENetTestPanelType::Hybrid));
 }
 
 void HybridStart::Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) {

@@ -65,11 +65,16 @@ std::vector<std::string> TerminalScreen::Boxes(const std::string& view) {
     texts.clear();
     buttons.clear();
   };
+  bool diagnostics = false;
   for (const auto& raw : SplitLines(view)) {
     if (raw.rfind("[panel ", 0) == 0) {
       flush();
+      // The network diagnostics screen stays beside the start-up; it is not
+      // a box that waits for an answer.
+      diagnostics = raw.rfind("[panel HybridUI_NetTestPanel", 0) == 0;
       continue;
     }
+    if (diagnostics) continue;
     std::string line = Trim(raw);
     if (line.empty() || IsBarLine(line)) continue;
     if (line[0] == '(' && line.find(") ") != std::string::npos)

@@ -44,6 +44,10 @@ TEST(TerminalScreen, BoxesAreThePanelsWithButtonsEachOnOneLine) {
             std::vector<std::string>{
                 "[HT-007] read part2 p failed Client error. Please try again later. | (1) Contact support (2) Try again"});
   EXPECT_TRUE(TerminalScreen::Boxes("[panel StartScreen depth 0]\n  [....]  0%\n").empty());
+  // The diagnostics screen's buttons make no box.
+  EXPECT_EQ(TerminalScreen::Boxes(kBoxView + std::string("[panel HybridUI_NetTestPanel(Clone) depth 50]\n"
+                                                         "  (3) Net Test\n")),
+            TerminalScreen::Boxes(kBoxView));
 }
 
 TEST(TerminalScreen, PlainModePrintsEachChangeOnce) {
