@@ -29,13 +29,13 @@ std::string& Scratch() {
 }
 }  // namespace
 
-void HybridUI_NetCellBase::SetColored(const Platform::Handle<Platform::UILabel>& label, int cType,
-                                      std::string_view text) {
+void HybridUI_NetCellBase::SetColored(const Platform::Handle<Platform::UILabel>& label,
+                                      SorvaHybrid::ENetStrColor cType, std::string_view text) {
   Platform::UILabel* l = label.Get();
   if (!l) return;
   std::string& s = Scratch();
   s.clear();
-  SorvaHybrid::HybridNetTestUtility::GetNetColorStr(static_cast<SorvaHybrid::ENetStrColor>(cType), text, s);
+  SorvaHybrid::HybridNetTestUtility::GetNetColorStr(cType, text, s);
   if (l->text() != s) l->SetText(s);
 }
 
@@ -47,7 +47,7 @@ void HybridUI_NetCellBase::SetPlain(const Platform::Handle<Platform::UILabel>& l
 namespace SorvaHybrid {
 
 void HybridUI_NetTitleItem::SetTitle(std::string_view text) {
-  SetColored(labelTitle, static_cast<int>(ENetStrColor::Title), text);
+  SetColored(labelTitle, ENetStrColor::Title, text);
 }
 
 void HybridUI_NetTitleItem::Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) {
@@ -56,7 +56,7 @@ void HybridUI_NetTitleItem::Deserialize(const nlohmann::json& fields, Platform::
 }
 
 void HybridUI_NetInfoItem::SetTestName(std::string_view text) {
-  SetColored(lblName, static_cast<int>(ENetStrColor::Cell), text);
+  SetColored(lblName, ENetStrColor::Cell, text);
 }
 
 void HybridUI_NetInfoItem::SetTestState(std::string_view text) { SetPlain(lblState, text); }

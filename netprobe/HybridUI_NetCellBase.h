@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "netprobe/NetTestEnums.h"
 #include "platform/engine/Object.h"
 #include "platform/ui/UILabel.h"
 
@@ -25,7 +26,8 @@ class HybridUI_NetCellBase : public Platform::MonoBehaviour {
   HybridUI_NetCellBase(const HybridUI_NetCellBase&) = default;
   // Sets the label to <cType> markup around <text>, touching the label only
   // when the text differs (a redraw of an unchanged row allocates nothing).
-  static void SetColored(const Platform::Handle<Platform::UILabel>& label, int cType, std::string_view text);
+  static void SetColored(const Platform::Handle<Platform::UILabel>& label, SorvaHybrid::ENetStrColor cType,
+                         std::string_view text);
   static void SetPlain(const Platform::Handle<Platform::UILabel>& label, std::string_view text);
 };
 
