@@ -1,7 +1,7 @@
 // Preloaded into the player by the kill-point test: counts the writes into
 // files under SORVA_KILL_DIR and the renames that touch it, and at the
 // SORVA_KILL_AT-th one kills the process with a real SIGKILL; a write is
-// first given SORVA_KILL_PART sixteenths of its bytes (0: killed before it).
+// first given SORVA_KILL_PART 32nds of its bytes (0: killed before it).
 // With SORVA_KILL_COUNT set, the kinds of the events so far ("W" write, "R"
 // rename) are written to that file at each event, so a run without a kill
 // tells where an update can be cut.
@@ -45,7 +45,7 @@ static int FdUnder(int fd) {
   return Under(path);
 }
 
-// -1: go on; otherwise kill after that many sixteenths of the bytes.
+// -1: go on; otherwise kill after that many 32nds of the bytes.
 static int Event(char kind) {
   long n = atomic_fetch_add(&g_events, 1) + 1;
   const char* countFile = getenv("SORVA_KILL_COUNT");
@@ -64,7 +64,7 @@ static int Event(char kind) {
   long k = at ? atol(at) : 0;
   if (k <= 0 || n != k) return -1;
   int p = part ? atoi(part) : 0;
-  return p < 0 ? 0 : p > 15 ? 15 : p;
+  return p < 0 ? 0 : p > 31 ? 31 : p;
 }
 
 ssize_t write(int fd, const void* buf, size_t count) {
@@ -73,7 +73,7 @@ ssize_t write(int fd, const void* buf, size_t count) {
   if (fd > 2 && KillDir() && FdUnder(fd)) {
     int parts = Event('W');
     if (parts >= 0) {
-      size_t part = count / 16 * (size_t)parts;
+      size_t part = count / 32 * (size_t)parts;
       if (part > 0) real(fd, buf, part);
       raise(SIGKILL);
     }

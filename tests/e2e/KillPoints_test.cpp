@@ -1,7 +1,7 @@
 // Kill points across an update: the player binary runs the update road with
 // a preloaded counter (KillPoint.c) that kills it with SIGKILL at the n-th
 // write into its data folder or rename there: before that write or inside
-// it, after each sixteenth of its bytes. After each kill the player is
+// it, after each 32nd of its bytes. After each kill the player is
 // started again, as a user would, and that launch must end at the server's
 // version with both files equal to the server's, the initial scene entered,
 // no box for an unreadable local copy (HT-014, HT-015), and no temporary
@@ -67,13 +67,13 @@ class KillPoints : public ::testing::Test {
   }
   struct Point {
     long at;
-    int sixteenths;
-    std::string Name() const { return std::to_string(at) + "." + std::to_string(sixteenths); }
+    int parts;  // 32nds of the write done before the kill
+    std::string Name() const { return std::to_string(at) + "." + std::to_string(parts); }
   };
   std::vector<std::string> KillEnv(const std::string& data, Point p, const std::string& countFile = "") {
     std::vector<std::string> env{std::string("LD_PRELOAD=") + KILLPOINT_LIB, "SORVA_KILL_DIR=" + data,
                                  "SORVA_KILL_AT=" + std::to_string(p.at),
-                                 "SORVA_KILL_PART=" + std::to_string(p.sixteenths),
+                                 "SORVA_KILL_PART=" + std::to_string(p.parts),
                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     if (!countFile.empty()) env.push_back("SORVA_KILL_COUNT=" + countFile);
     return env;
@@ -109,10 +109,10 @@ class KillPoints : public ::testing::Test {
     EXPECT_EQ(Check(clean, calib, road), "") << road.name;
     const std::string kinds = Platform::FileUtil::ReadAll(countFile).value_or("");
     EXPECT_GT(kinds.size(), 4u) << road.name;
-    // Every rename, and every write before it and at each sixteenth inside it.
+    // Every rename, and every write before it and after each 32nd of it.
     std::vector<Point> all;
     for (size_t i = 0; i < kinds.size(); ++i)
-      for (int e = 0; e < (kinds[i] == 'W' ? 16 : 1); ++e) all.push_back({static_cast<long>(i + 1), e});
+      for (int e = 0; e < (kinds[i] == 'W' ? 32 : 1); ++e) all.push_back({static_cast<long>(i + 1), e});
     std::vector<Point> at;
     const size_t want = std::min(all.size(), static_cast<size_t>(std::max(points, 1)));
     for (size_t i = 0; i < want; ++i) at.push_back(all[want > 1 ? i * (all.size() - 1) / (want - 1) : 0]);
