@@ -142,7 +142,9 @@ class KillPoints : public ::testing::Test {
       }
     };
     std::vector<std::thread> workers;
-    for (int w = 0; w < 8; ++w) workers.emplace_back(worker);
+    // A launch mostly waits on its frames and timers, so rounds overlap well
+    // beyond the core count.
+    for (int w = 0; w < 16; ++w) workers.emplace_back(worker);
     for (auto& w : workers) w.join();
     for (const auto& f : failures) ADD_FAILURE() << road.name << " " << f;
     std::printf("kill points: %s: %ld points in a clean run, %zu rounds, %d killed\n", road.name.c_str(), events,
