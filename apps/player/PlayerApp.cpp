@@ -286,7 +286,8 @@ int PlayerApp::Run() {
     }
     // Answer boxes by themselves: TryAgain after a pause; a box without it ends the run.
     auto boxes = TerminalScreen::Boxes(view.text);
-    if (_o.autoAnswer && !boxes.empty()) {
+    // Only the start-up's boxes: once the game runs, its dialogs wait for a person.
+    if (_o.autoAnswer && !boxes.empty() && exitCode < 0) {
       if (waitingBox != boxes.back()) {
         waitingBox = boxes.back();
         boxSince = seconds();
@@ -315,13 +316,14 @@ int PlayerApp::Run() {
     // Done once a code-module component has lived through a frame of the initial scene.
     std::string found = EntryComponentInInitialScene();
     entrySeen = found.empty() ? 0 : entrySeen + 1;
-    if (entrySeen >= 2) {
+    if (entrySeen >= 2 && exitCode < 0) {
       entry = found;
       exitCode = 0;
       verdict = "initial scene entered: " + entry + " started";
-      return true;
+      if (!_o.stay) return true;
+      screen.Line(verdict + "; staying until q");
     }
-    if (_o.timeout > 0 && seconds() > _o.timeout) {
+    if (_o.timeout > 0 && seconds() > _o.timeout && exitCode < 0) {
       exitCode = 1;
       verdict = "no initial scene after " + std::to_string(static_cast<int>(_o.timeout)) + " s (at \"" +
                 StageName(progress.empty() ? 0 : progress.back()) + "\")";

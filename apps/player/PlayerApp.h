@@ -22,6 +22,7 @@ struct PlayerOptions {
   double fps = 30;
   double timeout = 0;        // seconds; 0: none
   bool plain = false;        // plain lines even on a terminal
+  bool stay = false;         // keep running in the initial scene until q (the sample game's dialog menu)
 };
 
 // $XDG_DATA_HOME/sorva-player, else ~/.local/share/sorva-player.

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
   app.add_option("--fps", o.fps, "frames per second")->capture_default_str()->check(CLI::Range(1.0, 240.0));
   app.add_option("--timeout", o.timeout, "give up after this many seconds (0: never)")->capture_default_str();
   app.add_flag("--plain", o.plain, "one plain line per change, also on a terminal");
+  app.add_flag("--stay", o.stay,
+               "keep running once the initial scene has started, until q, so the sample game's dialog menu can be used");
   app.footer("Ctrl-C stops after the current frame; data files are only ever replaced whole.");
   CLI11_PARSE(app, argc, argv);
 

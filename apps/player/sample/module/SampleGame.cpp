@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SampleDialogs.h"
 #include "bridge/GlobalBridge.h"
 #include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
@@ -37,6 +38,21 @@ std::string GameText(const std::string& key) {
   static const std::map<std::string, std::string> texts{
       {"game_title", "Sorva sample game"},
       {"game_version", "version " SAMPLE_STR(SAMPLE_GAME_VERSION)},
+      // Captions of the common dialogs (SampleDialogs.cpp).
+      {"Contact_Official", "Support"},
+      {"Network_Detection", "Network log"},
+      {"Network_Detection_Tip", "Network failures of this session"},
+      {"hearted_loading", "Support is starting, try again in a moment"},
+      {"Copy", "Copy"},
+      {"ok", "OK"},
+      {"ClearCache_1", "Clear the downloaded resources?"},
+      {"ClearCache_2", "The game restarts and downloads them again."},
+      {"yes", "Yes"},
+      {"no", "No"},
+      {"ClearCache", "Clear cache"},
+      {"ContactOfficial", "Support"},
+      {"ReInstall", "Reinstall"},
+      {"ClientError", "Client error"},
   };
   auto it = texts.find(key);
   return it == texts.end() ? key : it->second;
@@ -54,6 +70,7 @@ class Entry : public Platform::MonoBehaviour {
     Platform::Console::Log("sample game " SAMPLE_STR(SAMPLE_GAME_VERSION) ": " +
                            SorvaHot::GlobalBridge::LocalizationManager_GetString("game_title") +
                            " has taken over (hooks installed)");
+    SampleGame::OpenDialogMenu();
   }
 };
 
