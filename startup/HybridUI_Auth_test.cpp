@@ -292,7 +292,9 @@ TEST_F(AuthTest, WithoutAPassedServerEveryRequestEndsAtOnce) {
 TEST_F(AuthTest, FailingServersAreTriedThreeTimesEachThenTheRequestEndsSilently) {
   LoopbackServer second;
   second.Route("/sso/ssoGetIP", kPassProbe);
-  sso.Route("/sso/douyinQuerySMS", {503, "busy"});
+  // The first reply waits at the gate: replies that all land before the
+  // routine first looks would end the request inside the click.
+  sso.Route("/sso/douyinQuerySMS", {.status = 503, .body = "busy", .hold = true});
   second.Route("/sso/douyinQuerySMS", {200, "not json"});
   Probe({sso.Url("/sso/"), second.Url("/sso/")});
   Open();
@@ -300,6 +302,7 @@ TEST_F(AuthTest, FailingServersAreTriedThreeTimesEachThenTheRequestEndsSilently)
   Step();
   panel->OnSendCheckClick();
   EXPECT_TRUE(Blocked());
+  sso.OpenGate();
   ASSERT_TRUE(StepUntil([&] { return !Blocked(); }));
   EXPECT_EQ(sso.Count("/sso/douyinQuerySMS"), 3u);
   EXPECT_EQ(second.Count("/sso/douyinQuerySMS"), 3u);
