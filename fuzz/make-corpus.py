@@ -102,7 +102,7 @@ for lang in texts.values():
             put("format", f"text{n}", s)
             n += 1
 for i, s in enumerate(["[{0}]{1}", "{0,8:D4}|{1:F2}|{2,-6}", "{4:X8} {3:x} {1: 0.00} {{literal}}", "{1:#,##0.0#}"]):
-    put("format", f"spec{i}", s)
+    put("format", f"align{i}", s)
 
 for i, s in enumerate(['["a","b"]', "[1,2,3]", '[["k1","v1"],["k2","v2"]]', '[1.5e3,-0.0]', '["\\u00e9\\ud83d\\ude00"]']):
     put("json", f"j{i}", s)

@@ -1,6 +1,7 @@
 // SSO probing and the SSO query: which servers answer, where the data
 // lives, the client flags, and the server-closed stop.
 #include <cctype>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,9 +50,13 @@ void Read(const json& j, const char* name, T& out) {
   if constexpr (std::is_same_v<T, bool>) {
     if (it->is_boolean()) out = it->get<bool>();
   } else if constexpr (std::is_integral_v<T>) {
-    if (it->is_number_integer()) {
+    // Unsigned first: read as int64_t, 18446744073709551615 would be -1.
+    if (it->is_number_unsigned()) {
+      const auto v = it->get<uint64_t>();
+      if (std::in_range<T>(v)) out = static_cast<T>(v);
+    } else if (it->is_number_integer()) {
       const auto v = it->get<int64_t>();
-      if (v >= INT32_MIN && v <= INT32_MAX) out = static_cast<T>(v);
+      if (std::in_range<T>(v)) out = static_cast<T>(v);
     }
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     if (it->is_string()) out = it->get<std::string>();

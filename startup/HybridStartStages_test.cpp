@@ -91,6 +91,22 @@ TEST(RespondObject, MapsMembersByNameAndKeepsDefaults) {
   EXPECT_FALSE(HybridStart::RespondObject::Parse("not json"));
 }
 
+TEST(RespondObject, NumbersOutsideTheFieldKeepTheDefault) {
+  struct Row {
+    const char* err;
+    int expected;
+  } rows[] = {
+      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"214", 214},
+      {"2147483648", 0},          {"-2147483649", 0},         {"18446744073709551615", 0},
+      {"4294967295", 0},          {"1.5", 0},
+  };
+  for (const auto& row : rows) {
+    auto r = HybridStart::RespondObject::Parse(std::string(R"({"succ":true,"err":)") + row.err + "}");
+    ASSERT_TRUE(r) << row.err;
+    EXPECT_EQ(r->err, row.expected) << row.err;
+  }
+}
+
 TEST_F(Driver, OverlayCamerasByDepthOnTheLiveStack) {
   auto* d = Make();
   auto camera = [](float depth) {
