@@ -338,8 +338,10 @@ const FaultRow kFaults[] = {
     {"PatchWrongMD5", "[HT-007] read part2 p failed",
      [](Fault& f) {
        f.PatchLaunch();
-       f.Route(f.PatchPath(), 200, Text(SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/patch/" +
-                                                                f.v1.summary.hashOut)).replace(0, 1, "#"));
+       // Flipped, not overwritten: the stored patch may begin with any byte.
+       std::string body = Text(SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/patch/" + f.v1.summary.hashOut));
+       body[0] = static_cast<char>(body[0] ^ 0x5a);
+       f.Route(f.PatchPath(), 200, body);
      },
      [](Fault& f) { return f.Root() + "/patch/" + f.v1.summary.hashOut; },
      [](Fault& f) { f.ServeFile(f.PatchPath(), f.v2.cdn + "/android/hid/patch/" + f.v1.summary.hashOut); }},
