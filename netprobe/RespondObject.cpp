@@ -4,38 +4,13 @@
 #include <utility>
 
 #include "base/Format.h"
+#include "base/JsonField.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Reads member <name> into <out> when present with a fitting type; a number
-// outside the field's range leaves the default.
-template <class T>
-void Read(const json& j, const char* name, T& out) {
-  auto it = j.find(name);
-  if (it == j.end() || it->is_null()) return;
-  if constexpr (std::is_same_v<T, bool>) {
-    if (it->is_boolean()) out = it->get<bool>();
-  } else if constexpr (std::is_integral_v<T>) {
-    // Unsigned first: read as int64_t, 18446744073709551615 would be -1.
-    if (it->is_number_unsigned()) {
-      const auto v = it->get<uint64_t>();
-      if (std::in_range<T>(v)) out = static_cast<T>(v);
-    } else if (it->is_number_integer()) {
-      const auto v = it->get<int64_t>();
-      if (std::in_range<T>(v)) out = static_cast<T>(v);
-    }
-  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    if (it->is_string()) out = it->get<std::string>();
-  } else {
-    if (it->is_array()) {
-      std::vector<std::string> list;
-      for (auto& e : *it) list.push_back(e.is_string() ? e.get<std::string>() : std::string());
-      out = std::move(list);
-    }
-  }
-}
+using SorvaHot::JsonField::Read;
 
 std::optional<json> ParseObject(const std::string& text) {
   json j = json::parse(text, nullptr, /*allow_exceptions=*/false);

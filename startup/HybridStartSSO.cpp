@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonField.h"
 #include "base/RuntimeData.h"
 #include "bridge/BaseDefine_Split.h"
 #include "bridge/DMABridge.h"
@@ -42,37 +43,7 @@ bool IsWebRoot(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
-// One member by exact name when it holds a value of the field's type.
-template <class T>
-void Read(const json& j, const char* name, T& out) {
-  auto it = j.find(name);
-  if (it == j.end() || it->is_null()) return;
-  if constexpr (std::is_same_v<T, bool>) {
-    if (it->is_boolean()) out = it->get<bool>();
-  } else if constexpr (std::is_integral_v<T>) {
-    // Unsigned first: read as int64_t, 18446744073709551615 would be -1.
-    if (it->is_number_unsigned()) {
-      const auto v = it->get<uint64_t>();
-      if (std::in_range<T>(v)) out = static_cast<T>(v);
-    } else if (it->is_number_integer()) {
-      const auto v = it->get<int64_t>();
-      if (std::in_range<T>(v)) out = static_cast<T>(v);
-    }
-  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    if (it->is_string()) out = it->get<std::string>();
-  } else {
-    if (!it->is_array()) return;
-    std::vector<std::optional<std::string>> list;
-    for (auto& e : *it) {
-      if (e.is_string()) {
-        list.emplace_back(e.get<std::string>());
-      } else {
-        list.emplace_back(std::nullopt);
-      }
-    }
-    out = std::move(list);
-  }
-}
+using SorvaHot::JsonField::Read;
 
 constexpr int kServerClosed = 214;
 
