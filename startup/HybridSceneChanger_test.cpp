@@ -30,8 +30,16 @@ std::string Bundle(const std::string& marker) {
 }
 
 struct ChangerTest : ::testing::Test {
-  Platform::Player player;
   fs::path root = fs::temp_directory_path() / ("sorva-changer-" + std::to_string(::getpid()));
+  // Declared before the player, so the folder goes after the player's last writes.
+  struct RemoveOnExit {
+    fs::path dir;
+    ~RemoveOnExit() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeRoot{root};
+  Platform::Player player;
   fs::path persistent = root / "persistent", package = root / "package";
   std::vector<std::string> asked;  // error texts the ask-the-user hook saw
 
@@ -51,7 +59,6 @@ struct ChangerTest : ::testing::Test {
   }
   void TearDown() override {
     HybridStart::SetHybridChoose(nullptr);
-    fs::remove_all(root);
   }
 
   fs::path Local() const { return persistent / HybridSceneChanger::LocalRelativePath(); }

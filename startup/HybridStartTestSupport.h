@@ -111,8 +111,10 @@ inline std::vector<std::string> QueryNames(const std::string& target) {
 
 class StartupFixture : public ::testing::Test {
  public:
-  Platform::Player player;
+  // Before the player, so the folder goes only after the player has
+  // written its last files on the way out.
   TempDir tmp;
+  Platform::Player player;
   std::string persistent = tmp / "persistent";
   std::string package = tmp / "package";
   Testkit::LoopbackServer sso;

@@ -14,16 +14,25 @@
 using namespace Platform;
 
 namespace {
-std::string FreshFolder(const std::string& name) {
-  auto dir = std::filesystem::path(::testing::TempDir()) / (name + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+// An empty folder of this process's own, removed again when the test ends.
+struct FreshFolder {
+  std::filesystem::path dir;
+  explicit FreshFolder(const std::string& name)
+      : dir(std::filesystem::path(::testing::TempDir()) / (name + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~FreshFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string str() const { return dir.string(); }
+};
 }  // namespace
 
 TEST(PlayerPrefs, TypedValuesDefaultsDeleteAndRestart) {
-  Application::SetPersistentDataPath(FreshFolder("prefs"));
+  const FreshFolder folder("prefs");
+  Application::SetPersistentDataPath(folder.str());
   PlayerPrefs::Reload();
   EXPECT_EQ(PlayerPrefs::GetInt("n", 7), 7);
   EXPECT_EQ(PlayerPrefs::GetString("s", "d"), "d");
@@ -43,8 +52,8 @@ TEST(PlayerPrefs, TypedValuesDefaultsDeleteAndRestart) {
 }
 
 TEST(PlayerPrefs, KilledWriterLeavesOldOrNewStateNeverATornFile) {
-  const std::string dir = FreshFolder("prefskill");
-  Application::SetPersistentDataPath(dir);
+  const FreshFolder folder("prefskill");
+  Application::SetPersistentDataPath(folder.str());
   PlayerPrefs::Reload();
   PlayerPrefs::SetInt("gen", 0);
   PlayerPrefs::SetString("pad", std::string(64 * 1024, 'a'));

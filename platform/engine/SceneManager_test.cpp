@@ -1,6 +1,10 @@
 #include "platform/engine/SceneManager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Console.h"
@@ -120,7 +124,11 @@ TEST_F(SceneTest, MalformedTemplatesGiveNoObject) {
 TEST_F(SceneTest, BundleAtOffsetHoldsScenesAndAssetsAndRejectsBadBytes) {
   std::string bundle = AssetBundle::Serialize({{AssetBundle::Kind::Scene, "Assets/Scenes/Hybrid.unity", kScene},
                                                {AssetBundle::Kind::Asset, "MessageBox.prefab", R"({"name":"Box"})"}});
-  const std::string path = ::testing::TempDir() + "/bundle.bin";
+  const std::string path = ::testing::TempDir() + "/bundle" + std::to_string(::getpid()) + ".bin";
+  struct Remove {
+    const std::string& path;
+    ~Remove() { std::remove(path.c_str()); }
+  } remove{path};
   {
     std::string withHeader = std::string(100, 'x') + bundle;
     FILE* f = fopen(path.c_str(), "wb");
