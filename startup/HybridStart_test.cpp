@@ -269,6 +269,12 @@ struct Fault : LaunchBase, ::testing::WithParamInterface<FaultRow> {
     cdn.Route(path, {200, Text(SorvaHotTest::ReadFile(file))});
   }
   std::string PatchPath() const { return "/cdn/android/hid/patch/" + v1.summary.hashOut; }
+  // Serves `file` at `path` only once OpenGate() is called.
+  void HoldAtTheGate(const std::string& path, const std::string& file) {
+    Testkit::LoopbackRoute route{200, Text(SorvaHotTest::ReadFile(file))};
+    route.hold = true;
+    cdn.Route(path, route);
+  }
   // A list line that names these patch bytes for the local version.
   void ListPatch(const Bytes& patch) {
     const std::string line = v1.summary.hashOut + "@-@" + std::to_string(v1.summary.lengthOut) + "@-@" +
@@ -385,17 +391,31 @@ const FaultRow kFaults[] = {
        fs::create_directories(f.LocalDataPath() + "@temp@/x");
      },
      [](Fault&) { return std::string(); }, [](Fault& f) { fs::remove_all(f.LocalDataPath() + "@temp@"); }},
-    {"LocalBlobChangesUnderThePatch", "[HT-014] read part1 failed", [](Fault& f) { f.PatchLaunch(); },
+    // The patch waits at the gate until the blob has changed, so the local
+    // read cannot have begun before the fault is in place.
+    {"LocalBlobChangesUnderThePatch", "[HT-014] read part1 failed",
+     [](Fault& f) {
+       f.PatchLaunch();
+       f.HoldAtTheGate(f.PatchPath(), f.v2.cdn + "/android/hid/patch/" + f.v1.summary.hashOut);
+     },
      [](Fault&) { return std::string(); }, [](Fault& f) { f.Local(f.v1); }, 0.45f,
-     [](Fault& f) { SorvaHotTest::WriteFile(f.LocalDataPath(), Bytes(64, 1)); }},
+     [](Fault& f) {
+       SorvaHotTest::WriteFile(f.LocalDataPath(), Bytes(64, 1));
+       f.cdn.OpenGate();
+     }},
+    // Likewise the remote manifest, until the local one has gone.
     {"LocalManifestVanishesBeforeLoading", "[HT-015] check part1 failed",
      [](Fault& f) {
        f.Package(f.v1);
        f.Local(f.v1);
        f.Serve(f.v1);
+       f.HoldAtTheGate(M, f.v1.cdn + "/android/hid/m");
      },
      [](Fault&) { return std::string(); }, [](Fault& f) { f.Local(f.v1); }, 0.20f,
-     [](Fault& f) { fs::remove(f.LocalManifestPath()); }},
+     [](Fault& f) {
+       fs::remove(f.LocalManifestPath());
+       f.cdn.OpenGate();
+     }},
     {"ModuleDoesNotLoad", "[HT-015] check part1 failed",
      [](Fault& f) {
        f.v2 = f.MakeRelease(2, {Meta("mscorlib")}, {Module(SORVA_TESTMODULE_FAILING)});
