@@ -7,6 +7,7 @@
 
 #include "netprobe/Hybrid_SSOTester.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHot::SSOTester {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 using SorvaHybrid::Hybrid_SSOTester;
 using Testkit::LoopbackRoute;
 using Testkit::LoopbackServer;
-
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
 
 struct ReplyCase {
   const char* path;
@@ -68,7 +63,7 @@ void RunCases(HttpTesterTest& f, LoopbackServer& server, ManualProbeTimer& timer
   const auto cases = Cases();
   T::Init(urls);
   T::TestUrls();
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(Testkit::WallUntil([&] {
     for (size_t i = 0; i + 1 < cases.size(); ++i) {
       auto t = T::GetTester(i);
       if (!t || !t->Finished()) return false;
@@ -161,13 +156,13 @@ TEST_F(HttpTesterTest, WatchdogAbortReachesTheServer) {
   SSOTesterHttpWebRequest::Init({server.Url("/drip/")});
   SSOTesterHttpWebRequest::TestUrls();
   // The handler returns once the body is scripted; the drip follows.
-  ASSERT_TRUE(Eventually([&] { return server.Count("/drip/ssoGetIP") == 1; }));
+  ASSERT_TRUE(Testkit::WallUntil([&] { return server.Count("/drip/ssoGetIP") == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(server.ClosedByClient("/drip/ssoGetIP"), 0);
   EXPECT_FALSE(SSOTesterHttpWebRequest::GetTester(0)->Finished());
   timer->Advance(90000);
   EXPECT_EQ(SSOTesterHttpWebRequest::GetTester(0)->Status(), TestStatus::Timeout);
-  EXPECT_TRUE(Eventually([&] { return server.ClosedByClient("/drip/ssoGetIP") == 1; }));
+  EXPECT_TRUE(Testkit::WallUntil([&] { return server.ClosedByClient("/drip/ssoGetIP") == 1; }));
 }
 
 TEST_F(HttpTesterTest, TwoProbesOfOneServerRunAtOnce) {
@@ -177,7 +172,7 @@ TEST_F(HttpTesterTest, TwoProbesOfOneServerRunAtOnce) {
   SSOTesterHttpWebRequest::TestUrls();
   EXPECT_TRUE(server.WaitForInFlight(2)) << "both probes are held at the server at the same time";
   server.OpenGate();
-  ASSERT_TRUE(Eventually([] { return SSOTesterHttpWebRequest::AllFinished(); }));
+  ASSERT_TRUE(Testkit::WallUntil([] { return SSOTesterHttpWebRequest::AllFinished(); }));
   EXPECT_EQ(SSOTesterHttpWebRequest::PassedCollection(), (std::vector<int>{0, 1}));
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "netprobe/NetnsLab.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -30,12 +31,6 @@ TEST(SSOTesterPingTest, ReplyStatusesGiveTesterStatuses) {
 
 // Waits for an event of a real network exchange; the bound only keeps a
 // broken run from hanging.
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
-
 TEST(SSOTesterPingTest, ProbesTheRoutedLab) {
   if (auto why = Testing::NetnsLab::Unavailable()) GTEST_SKIP() << *why;
   Testing::NetnsLab lab;
@@ -50,7 +45,7 @@ TEST(SSOTesterPingTest, ProbesTheRoutedLab) {
   auto t = [](int i) { return SSOTesterPing::GetTester(i); };
   EXPECT_EQ(t(0)->Host(), "10.71.2.2");
   EXPECT_EQ(t(2)->Host(), "10.71.4.5");
-  ASSERT_TRUE(Eventually([&] { return t(0)->Finished() && t(1)->Finished() && t(2)->Finished() && t(4)->Finished(); }));
+  ASSERT_TRUE(Testkit::WallUntil([&] { return t(0)->Finished() && t(1)->Finished() && t(2)->Finished() && t(4)->Finished(); }));
   EXPECT_EQ(t(0)->Status(), TestStatus::Success);
   EXPECT_EQ(t(0)->Error(), std::nullopt);
   EXPECT_EQ(t(0)->TickCost() % 10, 0) << "tenths of milliseconds from a whole-millisecond round trip";

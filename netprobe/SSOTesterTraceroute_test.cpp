@@ -8,6 +8,7 @@
 
 #include "netprobe/FakeHostResolver.h"
 #include "netprobe/NetnsLab.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -44,12 +45,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
-
 // Each middle line of a stopped trace is a hop line, hops counting up from 1.
 void ExpectHopLines(const std::vector<std::string>& lines, size_t from, size_t to,
                     const std::function<void(int, const std::string&)>& check) {
@@ -80,7 +75,7 @@ TEST(SSOTesterTracerouteTest, TracesTheRoutedLab) {
   EXPECT_EQ(t(3)->Status(), TestStatus::Error);
   EXPECT_EQ(t(3)->Error(), "Get host address for  failed");
 
-  ASSERT_TRUE(Eventually([&] { return t(0)->Finished() && t(4)->Finished(); }));
+  ASSERT_TRUE(Testkit::WallUntil([&] { return t(0)->Finished() && t(4)->Finished(); }));
   EXPECT_EQ(t(0)->Status(), TestStatus::Success);
   EXPECT_EQ(t(0)->Error(), "");
   const auto lines = Lines(t(0)->Result().value_or(""));

@@ -19,6 +19,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -59,15 +60,9 @@ struct PosterTest : ::testing::Test {
     SorvaBuild::RuntimeData::Unload();
     Testers::Init(bases);
     Testers::TestUrls();
-    ASSERT_TRUE(WallUntil([] { return Testers::AllFinished(); }));
+    ASSERT_TRUE(Testkit::WallUntil([] { return Testers::AllFinished(); }));
   }
 
-  template <class F>
-  static bool WallUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-  }
   // Frames of 0.1 s with a real pause for loopback I/O to land.
   template <class F>
   bool StepUntil(F done) {

@@ -24,6 +24,7 @@
 #include "startup/HybridUISetup.h"
 #include "startup/HybridUI_Eula.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid::Auth {
 namespace {
@@ -34,13 +35,6 @@ using Testkit::LoopbackServer;
 
 const LoopbackRoute kPassProbe{200, R"({"succ":true})", "application/json"};
 const std::string kNumber = "13800138000";
-
-template <class F>
-bool WallUntil(F done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return done();
-}
 
 struct AuthTest : ::testing::Test {
   std::optional<Platform::Player> player;
@@ -79,7 +73,7 @@ struct AuthTest : ::testing::Test {
     SorvaBuild::RuntimeData::Unload();
     Testers::Init(bases);
     Testers::TestUrls();
-    ASSERT_TRUE(WallUntil([] { return Testers::AllFinished(); }));
+    ASSERT_TRUE(Testkit::WallUntil([] { return Testers::AllFinished(); }));
   }
   void ProbeLoopback() { Probe({sso.Url("/sso/")}); }
 

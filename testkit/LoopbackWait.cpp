@@ -18,4 +18,13 @@ bool PumpMainThreadUntil(const std::function<bool()>& done, double maxSeconds) {
   }
 }
 
+bool WallUntil(const std::function<bool()>& done, double maxSeconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 }  // namespace Testkit

@@ -8,4 +8,8 @@ namespace Testkit {
 
 bool PumpMainThreadUntil(const std::function<bool()>& done, double maxSeconds = 20);
 
+// Waits on this thread (no queue driven) until `done` holds, looking every
+// 2 ms. False after maxSeconds of wall time, the same safety bound.
+bool WallUntil(const std::function<bool()>& done, double maxSeconds = 30);
+
 }  // namespace Testkit
