@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 # Tests carry their top folder's name as a label (cmake/sorva.cmake). rtl is left
 # out of ThreadSanitizer: its reference tests are long single-threaded runs.
-tsan_labels=(platform testkit base bridge hotupdate netprobe startup devserver effects apps)
+# "tests" holds the whole launches of the player (player and server threads).
+tsan_labels=(platform testkit base bridge hotupdate netprobe startup devserver effects apps ui tests)
 "$here/scripts/setup.sh" "$here/build"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 300
 if [ "${SORVA_SKIP_FUZZ:-0}" != 1 ]; then
