@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Resources.h"
@@ -49,7 +52,10 @@ TEST_P(BuiltInTexts, EveryStartupKeyHasAText) {
   }
   EXPECT_EQ(Multilanguage::Dict()->size(), std::size(kKeys));
 }
-INSTANTIATE_TEST_SUITE_P(Languages, BuiltInTexts, ::testing::Values("English", "Arabic", "French", "German"));
+INSTANTIATE_TEST_SUITE_P(Languages, BuiltInTexts,
+                         ::testing::Values("English", "Arabic", "ChineseSimplified", "ChineseTraditional", "Dutch",
+                                           "French", "German", "Indonesian", "Italian", "Japanese", "Korean",
+                                           "Portuguese", "Russian", "Spanish", "Thai", "Vietnamese"));
 
 TEST(Multilanguage, EnglishTextsAndTheMissingKeyText) {
   Resources::SetFolder(kResources);
@@ -61,8 +67,15 @@ TEST(Multilanguage, EnglishTextsAndTheMissingKeyText) {
 }
 
 TEST(Multilanguage, LanguageWithoutResourceStaysAbsentAndRetries) {
-  Resources::SetFolder(kResources);
-  Application::SetSystemLanguage("Thai");  // the sample build has no Thai texts
+  // A folder of built-in resources without the Thai texts.
+  char folder[] = "/tmp/sorva-texts-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Remove {
+    const char* dir;
+    ~Remove() { std::filesystem::remove_all(dir); }
+  } remove{folder};
+  Resources::SetFolder(folder);
+  Application::SetSystemLanguage("Thai");
   EXPECT_EQ(Multilanguage::Dict(), nullptr);
   EXPECT_EQ(Multilanguage::GetString("yes"), "missing multi-language text 'yes'");
   Resources::Install("Text/string_th", R"([["yes","ใช่"]])");
