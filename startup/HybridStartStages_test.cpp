@@ -460,6 +460,22 @@ TEST_F(LaunchBase, RejectedReplyKeepsThePreferencesItWrote) {
   EXPECT_FALSE(SorvaHybrid::HybridNetTestUtility::HybridCDNUrls());
 }
 
+// Every query reader tries twice the driver's attempt count: with two SSO
+// servers that is 12 tries for each of a cycle's three readers, and after
+// TryAgain (attempt count grown by 2) 16 each.
+TEST_F(LaunchBase, QueryReadersTryTwiceTheDriversAttemptCount) {
+  InstallRuntimeData({sso.Url("/sso/"), sso.Url("/sso2/")});
+  sso.Route("/sso2/ssoGetIP", {200, R"({"succ":true,"ip":"127.0.0.1"})", "application/json"});
+  sso.Route("/sso2/ssoGetCBundleUrl", {500, "down"});
+  LaunchUntilBox({500, "down"});
+  auto queries = [&] { return sso.Count("/sso/ssoGetCBundleUrl") + sso.Count("/sso2/ssoGetCBundleUrl"); };
+  EXPECT_EQ(queries(), 36u);
+  EXPECT_EQ(BoxText(OpenBoxes()[0]).substr(0, 26), "[HT-001] query sso failed\n");
+  Click(OpenBoxes()[0], Multilanguage::GetString("TryAgain"));
+  ASSERT_TRUE(Run([&] { return queries() >= 84u && OpenBoxes().size() == 1; })) << Describe();
+  EXPECT_EQ(queries(), 84u);
+}
+
 TEST_F(LaunchBase, ManifestDownloadsGoRoundTheRootsOperatorByOperator) {
   PatchRelease();
   Package(v1);

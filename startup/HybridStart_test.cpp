@@ -275,10 +275,12 @@ struct Fault : LaunchBase, ::testing::WithParamInterface<FaultRow> {
     route.hold = true;
     cdn.Route(path, route);
   }
-  // A list line that names these patch bytes for the local version.
-  void ListPatch(const Bytes& patch) {
+  // A list line that names these patch bytes for the local version (with
+  // another length when `claimedLength` is given).
+  void ListPatch(const Bytes& patch, int64_t claimedLength = -1) {
+    const int64_t length = claimedLength >= 0 ? claimedLength : static_cast<int64_t>(patch.size());
     const std::string line = v1.summary.hashOut + "@-@" + std::to_string(v1.summary.lengthOut) + "@-@" +
-                             SorvaHot::MD5Helper::Bytes2MD5(patch) + "@-@" + std::to_string(patch.size()) + "\n";
+                             SorvaHot::MD5Helper::Bytes2MD5(patch) + "@-@" + std::to_string(length) + "\n";
     Route("/cdn/android/hid/patch/__list", 200, line);
     Route(PatchPath(), 200, Text(patch));
   }
@@ -351,6 +353,14 @@ const FaultRow kFaults[] = {
      },
      [](Fault& f) { return f.Root() + "/patch/" + f.v1.summary.hashOut; },
      [](Fault& f) { f.ServeFile(f.PatchPath(), f.v2.cdn + "/android/hid/patch/" + f.v1.summary.hashOut); }},
+    // The bytes match the list's hash but not its length.
+    {"PatchLengthDiffers", "[HT-007] read part2 p failed",
+     [](Fault& f) {
+       f.PatchLaunch();
+       const Bytes patch = SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/patch/" + f.v1.summary.hashOut);
+       f.ListPatch(patch, static_cast<int64_t>(patch.size()) + 1);
+     },
+     [](Fault& f) { return f.Root() + "/patch/" + f.v1.summary.hashOut; }, nullptr},
     {"PatchDoesNotDecrypt", "[HT-008] check part2 p failed",
      [](Fault& f) {
        f.PatchLaunch();
