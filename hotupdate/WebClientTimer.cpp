@@ -145,8 +145,9 @@ void WebClientTimer::End(const std::optional<std::string>& outcome) {
   _over = true;
 }
 
+// A request cancelled at the time limit still completes afterwards: its
+// cancel text then replaces "timeout" in `error` (process stays 0).
 void WebClientTimer::OnDataCompleted(const Platform::DownloadCompletedEventArgs& e) {
-  if (_over) return;  // late completion of a request we gave up on
   if (e.Cancelled) {
     error = "DownLoad Cancel String";
   } else if (e.Error) {
@@ -167,7 +168,6 @@ void WebClientTimer::OnDataCompleted(const Platform::DownloadCompletedEventArgs&
 }
 
 void WebClientTimer::OnFileCompleted(const Platform::DownloadCompletedEventArgs& e) {
-  if (_over) return;
   if (e.Cancelled) {
     error = "DownLoad Cancel : " + _filePath.value_or("");
   } else if (e.Error) {

@@ -31,13 +31,17 @@ struct TimerTest : ::testing::Test {
 
   // Waits on the timer from a routine; frames of dt scaled seconds with a
   // short real pause so loopback I/O lands between them.
+  // `seen` is the error as the waiting routine saw it when it resumed.
+  std::optional<std::string> seen;
   void Wait(const std::shared_ptr<WebClientTimer>& t, double dt = 0.02, const std::function<void()>& eachFrame = {}) {
     bool done = false;
     std::shared_ptr<Platform::CustomYieldInstruction> w = t;
-    host->StartCoroutine([](std::shared_ptr<Platform::CustomYieldInstruction> w, bool& d) -> Platform::Routine {
+    host->StartCoroutine([](std::shared_ptr<WebClientTimer> t, std::shared_ptr<Platform::CustomYieldInstruction> w,
+                            bool& d, std::optional<std::string>& seen) -> Platform::Routine {
       co_await w;
+      seen = t->error;
       d = true;
-    }(w, done));
+    }(t, w, done, seen));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done && std::chrono::steady_clock::now() < limit) {
       if (eachFrame) eachFrame();
@@ -45,6 +49,15 @@ struct TimerTest : ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(done);
+  }
+  // Frames until `cond` holds, for completions that come after the wait.
+  bool StepUntil(const std::function<bool()>& cond) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond() && std::chrono::steady_clock::now() < limit) {
+      player.Step(0.02);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cond();
   }
 };
 }  // namespace
@@ -67,7 +80,7 @@ TEST_F(TimerTest, MemoryModePlainAndGzip) {
   EXPECT_NE(reqs.back().Header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
-TEST_F(TimerTest, TimeoutCountsScaledFrameTimeAndLateCompletionChangesNothing) {
+TEST_F(TimerTest, TimeoutCountsScaledFrameTimeAndTheLateCompletionSetsTheCancelText) {
   server.Route("/slow", {.body = "late", .delayMs = 300});
   Platform::Time::SetTimeScale(0);  // paused game clock: the limit never runs out
   auto paused = WebClientTimer::Create(server.Url("/slow"), std::nullopt, 0.05f);
@@ -77,17 +90,28 @@ TEST_F(TimerTest, TimeoutCountsScaledFrameTimeAndLateCompletionChangesNothing) {
 
   auto t = WebClientTimer::Create(server.Url("/slow"), std::nullopt, 0.05f);
   Wait(t);
-  EXPECT_EQ(t->error.value_or(""), "timeout");
+  EXPECT_EQ(seen.value_or(""), "timeout");
   EXPECT_EQ(t->process, 0);
-  for (int i = 0; i < 50; ++i) {  // let the cancelled request complete
-    player.Step(0.02);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(t->error.value_or(""), "timeout");
+  // The cancelled request completes later, after the outcome was given, and
+  // its cancel text replaces "timeout".
+  ASSERT_TRUE(StepUntil([&] { return t->error != "timeout"; }));
+  EXPECT_EQ(t->error.value_or(""), "DownLoad Cancel String");
+  EXPECT_EQ(t->process, 0);
 
   auto zero = WebClientTimer::Create(server.Url("/plain-missing"), std::nullopt, 0);
   Wait(zero);
-  EXPECT_EQ(zero->error.value_or(""), "timeout");
+  EXPECT_EQ(seen.value_or(""), "timeout");
+
+  // File mode: the cancel text names the destination, which never appears.
+  const std::string target = (dir / "never.bin").string();
+  auto file = WebClientTimer::Create(server.Url("/slow"), target, 0.05f);
+  Wait(file);
+  EXPECT_EQ(seen.value_or(""), "timeout");
+  ASSERT_TRUE(StepUntil([&] { return file->error != "timeout"; }));
+  EXPECT_EQ(file->error.value_or(""), "DownLoad Cancel : " + target);
+  EXPECT_EQ(file->process, 0);
+  EXPECT_FALSE(fs::exists(target));
+  for (const auto& e : fs::directory_iterator(dir)) ADD_FAILURE() << "left behind: " << e.path();
 
   auto bad = WebClientTimer::Create("not a url", std::nullopt, 10);
   Wait(bad);
