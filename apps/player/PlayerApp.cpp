@@ -81,7 +81,14 @@ std::string LanguageFromLocale() {
       locale = v;
       break;
     }
-  const std::pair<const char*, const char*> table[] = {{"ar", "Arabic"}, {"fr", "French"}, {"de", "German"}};
+  // Traditional Chinese before the plain "zh" prefix.
+  const std::pair<const char*, const char*> table[] = {
+      {"ar", "Arabic"},    {"zh_TW", "ChineseTraditional"}, {"zh_HK", "ChineseTraditional"},
+      {"zh", "ChineseSimplified"}, {"nl", "Dutch"},        {"fr", "French"},
+      {"de", "German"},    {"id", "Indonesian"},           {"it", "Italian"},
+      {"ja", "Japanese"},  {"ko", "Korean"},               {"pt", "Portuguese"},
+      {"ru", "Russian"},   {"es", "Spanish"},              {"th", "Thai"},
+      {"vi", "Vietnamese"}};
   for (const auto& [prefix, language] : table)
     if (locale.rfind(prefix, 0) == 0) return language;
   return "English";
