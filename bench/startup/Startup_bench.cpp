@@ -119,7 +119,26 @@ struct Round {
   double wall = 0, idle = 0, longestFrameMs = 0, longestFrameCpuMs = 0, peakMiB = 0, baseMiB = 0, peakSeenMiB = 0;
   float peakAt = 0;
   bool ok = false;
+  // Seconds from the frame that showed one bar value to the frame that
+  // showed the next, in the order shown (value, seconds).
+  std::vector<std::pair<float, double>> steps;
 };
+
+// What each step of the road covers, by the bar value that starts it.
+const char* StepName(float bar) {
+  struct Named {
+    float bar;
+    const char* name;
+  };
+  static const Named names[] = {
+      {0.20f, "manifest fetch + decrypt"}, {0.30f, "patch list"},         {0.40f, "(no work)"},
+      {0.45f, "patch download + MD5"},     {0.50f, "patch decrypt"},      {0.55f, "local read+MD5+decrypt, bspatch"},
+      {0.60f, "re-encrypt + MD5"},         {0.65f, "(no work)"},          {0.80f, "writes, fsync, MD5, renames"},
+  };
+  for (const auto& n : names)
+    if (n.bar == bar) return n.name;
+  return "?";
+}
 
 class Bench {
  public:
@@ -154,7 +173,8 @@ class Bench {
     Platform::Handle<HybridStart> driver(start);
     Round r;
     r.baseMiB = base;
-    Clock::time_point begin{}, end{};
+    Clock::time_point begin{}, end{}, lastStep{};
+    float shown = 0;
     int frames = 0;
     const auto limit = Clock::now() + std::chrono::minutes(5);
     while (!HybridStart::_loadFinished && Clock::now() < limit) {
@@ -176,7 +196,12 @@ class Bench {
         r.peakSeenMiB = rss;
         r.peakAt = p.empty() ? 0 : p.back();
       }
-      if (!p.empty() && p.back() >= 0.20f && begin == Clock::time_point{}) begin = b;
+      if (!p.empty() && p.back() >= 0.20f && begin == Clock::time_point{}) begin = lastStep = b;
+      if (!p.empty() && begin != Clock::time_point{} && end == Clock::time_point{} && p.back() != shown) {
+        if (shown >= 0.20f) r.steps.emplace_back(shown, Seconds(lastStep, b));
+        shown = p.back();
+        lastStep = b;
+      }
       if (!p.empty() && p.back() >= 0.90f && end == Clock::time_point{}) end = b;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -192,7 +217,8 @@ class Bench {
   }
 
   // The same work by the tools, one after another; -1 when one fails.
-  double Tools() {
+  // `each` gets the seconds of every command.
+  double Tools(std::vector<double>* each = nullptr) {
     const std::string t = _f.tools, k = " -K " + _keyHex + " -iv " + _ivHex;
     const std::string cmds[] = {
         "curl -sf -o " + t + "/m " + _cdn.Url("/cdn/android/hid/m") + " -o " + t + "/list " +
@@ -205,11 +231,14 @@ class Bench {
         "md5sum " + t + "/patch " + _f.oldStored + " " + t + "/new.stored > /dev/null",
     };
     const auto a = Clock::now();
-    for (const auto& c : cmds)
+    for (const auto& c : cmds) {
+      const auto c0 = Clock::now();
       if (Shell(c) != 0) {
         std::fprintf(stderr, "failed: %s\n", c.c_str());
         return -1;
       }
+      if (each) each->push_back(Seconds(c0, Clock::now()));
+    }
     const double s = Seconds(a, Clock::now());
     if (MD5Helper::File2MD5(t + "/new.stored") != _f.newStoredHash) return -1;
     return s;
@@ -254,8 +283,10 @@ int main(int argc, char** argv) {
   app.add_option("--rounds", rounds, "rounds of each side, alternating")->check(CLI::Range(1, 50));
   app.add_option("--data", data, "folder holding bsdiff-old, bsdiff-new and bsdiff-patch (bench_hotupdate_bspatch "
                                  "makes them)");
+  bool steps = false;
+  app.add_flag("--steps", steps, "also print the median time of each step of the road and of each tool");
   CLI11_PARSE(app, argc, argv);
-  if (!fs::exists(data + "/bsdiff-patch") && Shell(std::string(SORVA_BSPATCH_BENCH) + " 1 > /dev/null") != 0) {
+  if (!fs::exists(data + "/bsdiff-patch") && Shell(std::string(SORVA_BSPATCH_BENCH) + " --rounds 1 --data '" + data + "' > /dev/null") != 0) {
     std::fprintf(stderr, "no 64 MiB pair in %s\n", data.c_str());
     return 1;
   }
@@ -319,17 +350,22 @@ int main(int argc, char** argv) {
   patchStored.shrink_to_fit();
 
   std::vector<double> walls, idles, tools, ratios, frames, cpuFrames, peaks, rises;
+  std::vector<std::vector<std::pair<float, double>>> roadSteps;
+  std::vector<std::vector<double>> toolSteps;
   bool ok = true;
   for (int i = 0; i < rounds; ++i) {
     Round r;
     double t;
+    std::vector<double> each;
     if (i % 2 == 0) {
       r = bench.Ours();
-      t = bench.Tools();
+      t = bench.Tools(&each);
     } else {
-      t = bench.Tools();
+      t = bench.Tools(&each);
       r = bench.Ours();
     }
+    roadSteps.push_back(r.steps);
+    toolSteps.push_back(each);
     if (!r.ok || t <= 0) {
       std::fprintf(stderr, "round %d failed (launch %s, tools %s)\n", i, r.ok ? "ok" : "FAILED", t > 0 ? "ok" : "FAILED");
       ok = false;
@@ -356,6 +392,31 @@ int main(int argc, char** argv) {
     Stats("  the same frames' main-thread CPU", cpuFrames, "ms");
     Stats("peak RSS / blob (goal <= 4)", peaks, "x");
     Stats("peak RSS over the launch's start / blob", rises, "x");
+  }
+  if (ok && steps) {
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("steps of the road (median over the rounds, from the frame showing the bar value to the next):\n");
+    for (size_t s = 0; s < roadSteps.front().size(); ++s) {
+      std::vector<double> v;
+      for (const auto& round : roadSteps)
+        if (s < round.size() && round[s].first == roadSteps.front()[s].first) v.push_back(round[s].second);
+      if (v.empty()) continue;
+      std::printf("  %.2f %-34s %8.1f ms\n", roadSteps.front()[s].first, StepName(roadSteps.front()[s].first),
+                  median(v) * 1000);
+    }
+    static const char* kTools[] = {"curl (m, list, patch)",  "openssl enc -d (m)",    "openssl enc -d (patch)",
+                                   "openssl enc -d (old blob)", "bspatch",             "openssl enc (new blob)",
+                                   "md5sum (patch, old, new)"};
+    std::printf("steps of the tools (median over the rounds):\n");
+    for (size_t s = 0; s < std::size(kTools); ++s) {
+      std::vector<double> v;
+      for (const auto& round : toolSteps)
+        if (s < round.size()) v.push_back(round[s]);
+      if (!v.empty()) std::printf("  %-39s %8.1f ms\n", kTools[s], median(v) * 1000);
+    }
   }
   std::error_code ec;
   fs::remove_all(f.dir, ec);
