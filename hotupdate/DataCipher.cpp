@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "platform/engine/HugePages.h"
+
 namespace SorvaHybrid {
 
 namespace {
@@ -127,7 +129,7 @@ DataCipher::Outcome DataCipher::Transform(bool isEncrypt, std::span<const uint8_
   Outcome o;
   DataCipher cipher(isEncrypt, keys);
   try {
-    o.result.reserve(isEncrypt ? StoredLength(source.size()) : source.size());
+    Platform::ReserveLarge(o.result, OutputCapacity(source.size()));
   } catch (...) {
     o.error = CryptSynchronousFailureText("out of memory");
     return o;

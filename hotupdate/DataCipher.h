@@ -60,6 +60,10 @@ class DataCipher {
 
   // Stored length of `plainLength` plain bytes: always 1 to 16 bytes longer.
   static size_t StoredLength(size_t plainLength) { return 16 * (plainLength / 16 + 1); }
+  // Capacity that lets Update and Final turn `inputLength` bytes in either
+  // direction without the output ever growing (and copying) on the way: the
+  // cipher wants a block of room past what each piece can yield.
+  static size_t OutputCapacity(size_t inputLength) { return inputLength + 16; }
 
   struct Outcome {
     bool success = false;

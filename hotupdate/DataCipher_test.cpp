@@ -111,6 +111,28 @@ TEST_P(DataCipherAgainstOpenssl, StoredFormIsOpensslsAndRoundTrips) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DataCipherAgainstOpenssl,
                          ::testing::Values(0, 1, 15, 16, 31, 32, 1000, (1u << 20) + 5));
 
+// Whole buffers of tens of MiB go through one Update: in the room that
+// OutputCapacity gives, the output never moves (a regrowth would copy it and
+// double its memory for a moment), whatever the length's last block holds.
+TEST(DataCipher, OutputCapacityHoldsTheWholeOutput) {
+  TestKeys t;
+  for (size_t n : {size_t{1}, size_t{(1u << 20) + 4}, size_t{(1u << 20) + 16}, size_t{300000 + 15}}) {
+    const Bytes plain = Random(n, static_cast<uint32_t>(n));
+    const Bytes stored = DataCipher::Transform(true, plain, t.keys).result;
+    for (bool encrypt : {true, false}) {
+      const Bytes& in = encrypt ? plain : stored;
+      DataCipher c(encrypt, t.keys);
+      Bytes out;
+      out.reserve(DataCipher::OutputCapacity(in.size()));
+      const uint8_t* at = out.data();
+      ASSERT_TRUE(c.Update(in, out));
+      ASSERT_TRUE(c.Final(out));
+      EXPECT_EQ(out.data(), at) << n << (encrypt ? " encrypting" : " decrypting");
+      EXPECT_TRUE(out == (encrypt ? stored : plain)) << n;
+    }
+  }
+}
+
 TEST(DataCipher, SamePlainBytesGiveSameStoredBytes) {
   TestKeys t;
   Bytes plain = Random(32, 5);

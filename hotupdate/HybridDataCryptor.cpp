@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ThreadPool.h"
 
@@ -70,8 +71,10 @@ Platform::Routine HybridDataCryptor::OperationAction() {
   if (auto keys = Keys(); keys && _source) {
     work = std::make_shared<CryptWork>(_isEncrypt, *keys);
     if (work->cipher.Valid()) {
-      work->output.reserve(DataCipher::StoredLength(_source->size()));
+      // The output is taken on the pool thread: mapping tens of MiB can wait
+      // there behind another thread's unmapping, never in a frame.
       task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt] {
+        Platform::ReserveLarge(work->output, DataCipher::OutputCapacity(source->size()));
         if (!work->cipher.Update(*source, work->output, &work->cancel)) {
           work->output = {};
           return false;

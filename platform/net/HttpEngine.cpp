@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/engine/HugePages.h"
 
 namespace Platform {
 namespace NetDetail {
@@ -53,16 +54,6 @@ constexpr uint64_t kMaxReserve = 512ull * 1024 * 1024;
 void EnsureCurlInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A big body buffer is touched once, end to end: huge pages make that a few
-// hundred page faults instead of tens of thousands.
-void AdviseHugePages(char* data, size_t size) {
-  constexpr uintptr_t kHuge = 2 * 1024 * 1024;
-  if (size < 4 * kHuge) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::string Trim(std::string s) {
