@@ -49,6 +49,21 @@ std::string MD5Helper::Bytes2String(std::span<const std::uint8_t> digest) {
   return out;
 }
 
+struct MD5Helper::Stream::Context {
+  Ctx ctx = NewContext();
+};
+
+MD5Helper::Stream::Stream() : _ctx(std::make_unique<Context>()) {}
+MD5Helper::Stream::~Stream() = default;
+MD5Helper::Stream::Stream(Stream&&) noexcept = default;
+MD5Helper::Stream& MD5Helper::Stream::operator=(Stream&&) noexcept = default;
+
+void MD5Helper::Stream::Update(std::span<const std::uint8_t> piece) {
+  EVP_DigestUpdate(_ctx->ctx.get(), piece.data(), piece.size());
+}
+
+std::string MD5Helper::Stream::Finish() { return SorvaHot::Finish(_ctx->ctx.get()); }
+
 std::string MD5Helper::Bytes2MD5(std::span<const std::uint8_t> bytes) {
   Ctx ctx = NewContext();
   EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());

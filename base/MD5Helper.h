@@ -4,6 +4,7 @@
 // and compared. Each call uses its own digest context, so calls may overlap
 // on any threads.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,24 @@ class MD5Helper {
   static std::string Bytes2String(std::span<const std::uint8_t> digest);
 
   static constexpr std::string_view _DIGITALS = "0123456789ABCDEF";
+
+  // The MD5 of bytes that arrive in pieces, so data can be hashed in the
+  // same pass that reads or makes it, while it is still in cache. One
+  // thread at a time.
+  class Stream {
+   public:
+    Stream();
+    ~Stream();
+    Stream(Stream&&) noexcept;
+    Stream& operator=(Stream&&) noexcept;
+    void Update(std::span<const std::uint8_t> piece);
+    // The text of everything given so far; the stream is spent afterwards.
+    std::string Finish();
+
+   private:
+    struct Context;
+    std::unique_ptr<Context> _ctx;
+  };
 };
 
 }  // namespace SorvaHot

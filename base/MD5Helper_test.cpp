@@ -53,6 +53,20 @@ TEST(MD5Helper, TextsBytesAndFilesAgreeWithMd5sum) {
   }
 }
 
+// Bytes hashed in pieces of any size give the hash of the whole.
+TEST(MD5Helper, StreamOfPiecesHashesTheWhole) {
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> data((1u << 20) + 77);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  for (size_t piece : {size_t{1}, size_t{63}, size_t{64}, size_t{4096}, size_t{256u << 10}, data.size()}) {
+    MD5Helper::Stream stream;
+    for (size_t at = 0; at < data.size(); at += piece)
+      stream.Update(std::span(data).subspan(at, std::min(piece, data.size() - at)));
+    EXPECT_EQ(stream.Finish(), MD5Helper::Bytes2MD5(data)) << piece;
+  }
+  EXPECT_EQ(MD5Helper::Stream().Finish(), "D41D8CD98F00B204E9800998ECF8427E");
+}
+
 TEST(MD5Helper, FileErrorsReachTheCaller) {
   SorvaTest::TempDir dir;
   std::string error;

@@ -88,13 +88,17 @@ void HybridDataReader::DoCheckInput() {
 }
 
 Platform::Routine HybridDataReader::OperationAction() {
+  _loadedMD5.reset();
   co_await DoLoadFile();
   if (!Finish() && _data) {
     if (_dataMD5.empty()) {
       Succeed();
     } else {
       auto md5 = std::make_shared<std::string>();
-      co_await HashBuffer(_data, md5);
+      if (_loadedMD5)
+        *md5 = *_loadedMD5;
+      else
+        co_await HashBuffer(_data, md5);
       // Exact comparison: a hash that differs only in letter case is rejected.
       if (!md5->empty() && *md5 == _dataMD5) Succeed();
     }
@@ -139,15 +143,30 @@ HybridLocalDataReader::HybridLocalDataReader(std::string pathToFile, std::string
     : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput) {}
 
 Platform::Routine HybridLocalDataReader::DoLoadFile() {
-  auto task = Platform::ThreadPool::Run([path = PathToFile()]() -> DataBuffer {
-    auto text = Platform::FileUtil::ReadAll(path);
-    if (!text) throw std::runtime_error("cannot read " + path);
-    return ToBuffer(*text);
+  struct Loaded {
+    DataBuffer data;
+    std::optional<std::string> md5;
+  };
+  // The file goes straight into the buffer; when a hash is expected, each
+  // piece is hashed as it is read, while it is still in cache, instead of in
+  // a second pass over tens of MiB.
+  auto task = Platform::ThreadPool::Run([path = PathToFile(), hash = !DataMD5().empty()]() -> Loaded { std::optional<SorvaHot::MD5Helper::Stream> md5;
+    if (hash) md5.emplace();
+    auto bytes = Platform::FileUtil::ReadAllBytes(path, [&](std::span<const uint8_t> piece) {
+      if (md5) md5->Update(piece);
+    });
+    if (!bytes) throw std::runtime_error("cannot read " + path);
+    Loaded loaded{NewDataBuffer(std::move(*bytes)), std::nullopt};
+    if (md5) loaded.md5 = md5->Finish();
+    return loaded;
   });
   const float deadline = Deadline();
   auto read = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
   co_await Platform::WaitUntil(read);
-  if (task.IsCompleted() && !task.IsFaulted()) _data = task.Result();
+  if (task.IsCompleted() && !task.IsFaulted()) {
+    _data = task.Result().data;
+    _loadedMD5 = task.Result().md5;
+  }
   SafeDispose(task);
 }
 

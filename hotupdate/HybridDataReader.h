@@ -5,6 +5,7 @@
 // file, an HTTP URL, or an HTTP URL with a bytes-per-second cap.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Bytes.h"
@@ -35,6 +36,9 @@ class HybridDataReader : public HybridDataOperator {
   virtual Platform::Routine DoLoadFile() = 0;
 
   DataBuffer _data;
+  // The MD5 text of _data when the load hashed it in passing (an empty text
+  // for a failed hash); none when the attempt must hash it afterwards.
+  std::optional<std::string> _loadedMD5;
 
  private:
   std::string _pathToFile;

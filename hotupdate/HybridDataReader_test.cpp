@@ -110,6 +110,20 @@ TEST_F(IoTest, ReadersFromPackageAndDisk) {
   Run(local);
   EXPECT_EQ(Str(local.Data()), "local");
 
+  // The local reader hashes while it reads: a file of several pieces is
+  // accepted under its own hash and refused under another.
+  std::string big((1u << 20) + 9, 'b');
+  big[12345] = 'c';
+  Put(root / "big.bin", big);
+  HybridLocalDataReader whole((root / "big.bin").string(), Md5(big), 3, 30, true);
+  Run(whole);
+  EXPECT_TRUE(whole.Success());
+  EXPECT_EQ(Str(whole.Data()), big);
+  HybridLocalDataReader other((root / "big.bin").string(), Md5("local"), 2, 30, true);
+  Run(other);
+  EXPECT_EQ(other.Error().value_or(""), "Operation failed, max retry reached :2");
+  EXPECT_FALSE(other.Data());
+
   HybridLocalDataReader missing((root / "nothing").string(), "", 3, 30, true);
   Run(missing);
   EXPECT_EQ(missing.Error().value_or(""), "Operation failed, max retry reached :3");

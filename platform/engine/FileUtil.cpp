@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/engine/HugePages.h"
 
 namespace Platform::FileUtil {
 
@@ -19,6 +22,39 @@ std::optional<std::string> ReadAll(const std::string& path) {
   ss << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(ss).str();
+}
+
+std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path,
+                                                 const std::function<void(std::span<const uint8_t>)>& onPiece) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Pieces small enough to stay in cache between the read and onPiece.
+  constexpr size_t kPiece = 256u << 10;
+  std::vector<uint8_t> out;
+  struct stat st {};
+  // One byte past the size, so the read that finds the end needs no room
+  // beyond the buffer.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    ReserveLarge(out, static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    const size_t at = out.size();
+    // A file that grew since fstat grows the buffer as a vector does.
+    const size_t room = out.capacity() > at ? std::min(kPiece, out.capacity() - at) : kPiece;
+    out.resize(at + room);
+    const ssize_t n = ::read(fd, out.data() + at, room);
+    if (n < 0 && errno == EINTR) {
+      out.resize(at);
+      continue;
+    }
+    out.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0) break;
+    if (onPiece) onPiece({out.data() + at, static_cast<size_t>(n)});
+  }
+  return out;
 }
 
 int RemoveStaleTemporaries(const std::string& path) {

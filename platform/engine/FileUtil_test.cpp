@@ -20,6 +20,34 @@ pid_t DeadPid() {
   return pid;
 }
 
+// The byte reader gives what ReadAll gives, for files of one piece, of
+// several and none, for a folder (nothing to read) and a missing file, and
+// shows every byte once, in order, to the piece callback.
+TEST(FileUtil, ReadAllBytesGivesWhatReadAllGives) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("sorva_fileutil_bytes_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  std::string big((3u << 18) + 5, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 7);
+  for (const std::string& content : {std::string(), std::string("x"), big}) {
+    const std::string path = (dir / "file").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    std::string seen;
+    auto bytes = FileUtil::ReadAllBytes(path, [&](std::span<const uint8_t> p) { seen.append(p.begin(), p.end()); });
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content) << content.size();
+    EXPECT_EQ(seen, content) << content.size();
+    EXPECT_EQ(FileUtil::ReadAll(path), content);
+  }
+  auto folder = FileUtil::ReadAllBytes((dir / "folder").string());
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->empty());
+  EXPECT_EQ(FileUtil::ReadAll((dir / "folder").string()), std::string());
+  EXPECT_FALSE(FileUtil::ReadAllBytes((dir / "missing").string()));
+  EXPECT_FALSE(FileUtil::ReadAll((dir / "missing").string()));
+  fs::remove_all(dir);
+}
+
 // A writer killed between creating its temporary and the rename leaves the
 // temporary; the next write of the same file removes it, and only it.
 TEST(FileUtil, WriteRemovesTemporariesOfDeadWriters) {
