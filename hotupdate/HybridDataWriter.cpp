@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/Format.h"
@@ -17,7 +18,8 @@
 namespace SorvaHybrid {
 namespace {
 // Writes and fsyncs the whole buffer to a new file; throws on any failure.
-void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
+// `written` runs once every byte is in the file, before the sync.
+void WriteAll(const std::string& path, const SorvaHot::Bytes& data, const std::function<void()>& written) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error(std::strerror(errno));
   size_t off = 0;
@@ -31,6 +33,7 @@ void WriteAll(const std::string& path, const SorvaHot::Bytes& data) {
     }
     off += static_cast<size_t>(n);
   }
+  written();
   const bool synced = ::fsync(fd) == 0;
   const int e = errno;
   ::close(fd);
@@ -114,9 +117,15 @@ Platform::Routine HybridDataWriter::OperationAction() {
   const std::string temporary = TemporaryName(_localPath);
   // Set by the task when it has written, or by the attempt when it gives up.
   auto abandoned = std::make_shared<std::atomic<bool>>(false);
-  auto task = Platform::ThreadPool::Run([temporary, data = _data, abandoned]() -> std::string {
+  // The file's hash is taken from the page cache while the sync waits on
+  // the disk, instead of after it: the task hands back that hashing task.
+  auto task = Platform::ThreadPool::Run([temporary, data = _data, abandoned]() {
+    Platform::Task<std::string> fileHash;
     try {
-      WriteAll(temporary, *data);
+      WriteAll(temporary, *data, [&] {
+        fileHash = Platform::ThreadPool::Run(
+            [temporary] { return SorvaHot::MD5Helper::File2MD5(temporary).value_or(""); });
+      });
     } catch (...) {
       ::unlink(temporary.c_str());
       throw;
@@ -124,21 +133,22 @@ Platform::Routine HybridDataWriter::OperationAction() {
     // Whichever of the task and a main thread that gave up comes second
     // drops the file.
     if (abandoned->exchange(true)) ::unlink(temporary.c_str());
-    return {};
+    return fileHash;
   });
   const float deadline = Deadline();
   auto written = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
   co_await Platform::WaitUntil(written);
   bool placed = false;
   if (task.IsCompleted() && !task.IsFaulted()) {
-    auto md5 = std::make_shared<std::string>();
-    co_await HashFile(temporary, md5);
+    auto fileHash = task.Result();
+    co_await fileHash;
+    const std::string md5 = fileHash.IsFaulted() ? std::string() : fileHash.Result();
     if (_hashTask.Valid()) {
       auto hashed = _hashTask;
       co_await hashed;
     }
     const auto& expected = DataMD5();
-    if (!md5->empty() && expected && *md5 == *expected) {
+    if (!md5.empty() && expected && md5 == *expected) {
       // Replacing a large file frees its blocks on the spot (about 60 ms for
       // 64 MiB); an open descriptor keeps them until it is closed on a pool
       // thread, together with the sync of the folder.

@@ -1,8 +1,9 @@
 #pragma once
 // Writes a buffer to a file and accepts the write only when the file's MD5
 // equals the buffer's. The bytes go to a temporary file in the target's
-// folder on a pool thread that shares the buffer, are synced, hashed, and
-// renamed over the target (then the folder is synced), so the target is
+// folder on a pool thread that shares the buffer, are synced and hashed
+// (the hash read from the page cache while the sync runs), and renamed over
+// the target (then the folder is synced), so the target is
 // always either the old file or the whole new one. Folder creation, the
 // check and the rename run from the main thread.
 #include <optional>
