@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/TrailingMD5.h"
 #include "platform/engine/HugePages.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ThreadPool.h"
@@ -23,7 +24,33 @@ struct CryptWork {
   // Set when the attempt gives up: the task stops at its next piece and the
   // output goes with the last owner, before a later attempt grows another.
   std::atomic<bool> cancel{false};
+  // The hash of the output so far, taken alongside the cipher when a large
+  // result is to be checked; an encryption's last block is added to it on
+  // the main thread after Final.
+  std::optional<SorvaHot::MD5Helper::Stream> md5;
+  size_t hashed = 0;  // bytes of the output in md5
 };
+
+// Below this, hashing the result afterwards costs less than a thread.
+constexpr size_t kTrailingHashBytes = 1 << 20;
+// Pieces handed to the cipher between two marks for the hashing thread.
+constexpr size_t kHashedPiece = 1 << 20;
+
+// Runs the cipher over all of `source` into work.output, with the hash of
+// the output taken a little behind on a thread of its own.
+bool UpdateHashing(CryptWork& work, std::span<const uint8_t> source, bool encrypt) {
+  SorvaHot::TrailingMD5 trailing(work.output.data());
+  for (size_t at = 0; at < source.size(); at += kHashedPiece) {
+    if (!work.cipher.Update(source.subspan(at, std::min(kHashedPiece, source.size() - at)), work.output, &work.cancel))
+      return false;
+    trailing.Publish(work.output.size());
+  }
+  // A decryption ends here: its padding is checked with the last bytes.
+  if (!encrypt && !work.cipher.Final(work.output)) return false;
+  work.md5 = trailing.Collect(work.output.size());
+  work.hashed = work.output.size();
+  return true;
+}
 }  // namespace
 
 void HybridDataCryptor::SetKeys(const DataCipherKeys& keys) {
@@ -73,8 +100,15 @@ Platform::Routine HybridDataCryptor::OperationAction() {
     if (work->cipher.Valid()) {
       // The output is taken on the pool thread: mapping tens of MiB can wait
       // there behind another thread's unmapping, never in a frame.
-      task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt] {
+      const bool hash = !_resultHash.empty() && _source->size() > kTrailingHashBytes;
+      task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt, hash] {
+        // The output never moves in this room, which the hashing thread needs.
         Platform::ReserveLarge(work->output, DataCipher::OutputCapacity(source->size()));
+        if (hash) {
+          if (UpdateHashing(*work, *source, encrypt)) return true;
+          work->output = {};
+          return false;
+        }
         if (!work->cipher.Update(*source, work->output, &work->cancel)) {
           work->output = {};
           return false;
@@ -93,12 +127,16 @@ Platform::Routine HybridDataCryptor::OperationAction() {
   co_await Platform::WaitUntil(ended);
   if (task.IsCompleted() && !task.IsFaulted() && task.Result() &&
       (!_isEncrypt || work->cipher.Final(work->output))) {
+    if (work->md5) work->md5->Update(std::span(work->output).subspan(work->hashed));
     _result = NewDataBuffer(std::move(work->output));
     if (_resultHash.empty()) {
       Succeed();
     } else {
       auto md5 = std::make_shared<std::string>();
-      co_await HashBuffer(_result, md5);
+      if (work->md5)
+        *md5 = work->md5->Finish();
+      else
+        co_await HashBuffer(_result, md5);
       if (*md5 == _resultHash) {
         Succeed();
       } else {

@@ -57,6 +57,30 @@ TEST_F(OpTest, CryptorStoredFormEqualsOpensslAndRoundTrips) {
   }
 }
 
+// Large results to be checked are hashed alongside the cipher; the outcome
+// and the texts are those of a hash taken afterwards, in both directions,
+// and a damaged input still fails in the task, not on the hash.
+TEST_F(OpTest, CryptorChecksLargeResultsHashedAlongTheWay) {
+  const Bytes plain = Random((3u << 20) + 5, 3);
+  const Bytes stored = DataCipher::Transform(true, plain, TestKeys()).result;
+  const std::string wrong = "0123456789ABCDEF0123456789ABCDEF";
+  for (bool encrypt : {true, false}) {
+    const Bytes& in = encrypt ? plain : stored;
+    const Bytes& out = encrypt ? stored : plain;
+    HybridDataCryptor ok(encrypt, Buf(in), Md5(out), 3, 30, true);
+    Run(ok);
+    ASSERT_TRUE(ok.Success()) << encrypt;
+    EXPECT_TRUE(*ok.Result() == out) << encrypt;
+    HybridDataCryptor mismatch(encrypt, Buf(in), wrong, 3, 30, true);
+    Run(mismatch);
+    EXPECT_EQ(mismatch.Error().value_or(""), "Crypt result hash not match target=" + wrong + " result=" + Md5(out));
+  }
+  Bytes truncated(stored.begin(), stored.end() - 5);
+  HybridDataCryptor damaged(false, Buf(truncated), Md5(plain), 2, 30, true);
+  Run(damaged);
+  EXPECT_EQ(damaged.Error().value_or(""), "Operation failed, max retry reached :2");
+}
+
 TEST_F(OpTest, CryptorFailureTexts) {
   const Bytes plain = Random(40, 7);
   HybridDataCryptor enc(true, Buf(plain), "", 3, 30, true);
