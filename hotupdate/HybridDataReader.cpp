@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MD5Helper.h"
+#include "base/TrailingMD5.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/MainThread.h"
@@ -147,17 +148,44 @@ Platform::Routine HybridLocalDataReader::DoLoadFile() {
     DataBuffer data;
     std::optional<std::string> md5;
   };
-  // The file goes straight into the buffer; when a hash is expected, each
-  // piece is hashed as it is read, while it is still in cache, instead of in
-  // a second pass over tens of MiB.
-  auto task = Platform::ThreadPool::Run([path = PathToFile(), hash = !DataMD5().empty()]() -> Loaded { std::optional<SorvaHot::MD5Helper::Stream> md5;
-    if (hash) md5.emplace();
-    auto bytes = Platform::FileUtil::ReadAllBytes(path, [&](std::span<const uint8_t> piece) {
-      if (md5) md5->Update(piece);
-    });
+  // The file goes straight into the buffer; when a hash is expected it is
+  // taken as the file is read: piece by piece while in cache for a small
+  // file, on a thread of its own a little behind the reading for a large
+  // one, instead of in a second pass over tens of MiB.
+  auto task = Platform::ThreadPool::Run([path = PathToFile(), hash = !DataMD5().empty()]() -> Loaded {
+    std::optional<SorvaHot::MD5Helper::Stream> md5;
+    std::unique_ptr<SorvaHot::TrailingMD5> trailing;
+    bool moved = false;  // the buffer moved under the hash: hash it afterwards
+    auto onPiece = [&](const SorvaHot::Bytes& buffer, size_t from) {
+      if (!hash || moved) return;
+      if (!md5 && !trailing) {
+        if (buffer.capacity() > kInlineHashBytes)
+          trailing = std::make_unique<SorvaHot::TrailingMD5>(buffer.data());
+        else
+          md5.emplace();
+      }
+      if (trailing)
+        trailing->Publish(buffer.size());
+      else
+        md5->Update(std::span(buffer).subspan(from));
+    };
+    auto beforeMove = [&] {
+      trailing.reset();
+      md5.reset();
+      moved = true;
+    };
+    auto bytes = Platform::FileUtil::ReadAllBytes(path, onPiece, beforeMove);
     if (!bytes) throw std::runtime_error("cannot read " + path);
-    Loaded loaded{NewDataBuffer(std::move(*bytes)), std::nullopt};
-    if (md5) loaded.md5 = md5->Finish();
+    Loaded loaded;
+    if (hash) {
+      if (trailing)
+        loaded.md5 = trailing->Collect(bytes->size()).Finish();
+      else if (md5)
+        loaded.md5 = md5->Finish();
+      else
+        loaded.md5 = SorvaHot::MD5Helper::Bytes2MD5(*bytes);
+    }
+    loaded.data = NewDataBuffer(std::move(*bytes));
     return loaded;
   });
   const float deadline = Deadline();

@@ -24,8 +24,9 @@ std::optional<std::string> ReadAll(const std::string& path) {
   return std::move(ss).str();
 }
 
-std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path,
-                                                 const std::function<void(std::span<const uint8_t>)>& onPiece) {
+std::optional<std::vector<uint8_t>> ReadAllBytes(
+    const std::string& path, const std::function<void(const std::vector<uint8_t>&, size_t)>& onPiece,
+    const std::function<void()>& beforeMove) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct Closer {
@@ -44,7 +45,13 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path,
     const size_t at = out.size();
     // A file that grew since fstat grows the buffer as a vector does.
     const size_t room = out.capacity() > at ? std::min(kPiece, out.capacity() - at) : kPiece;
-    out.resize(at + room);
+    if (at + room > out.capacity() && out.capacity() > 0 && beforeMove) beforeMove();
+    try {
+      out.resize(at + room);
+    } catch (...) {
+      if (beforeMove) beforeMove();
+      throw;
+    }
     const ssize_t n = ::read(fd, out.data() + at, room);
     if (n < 0 && errno == EINTR) {
       out.resize(at);
@@ -52,7 +59,7 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path,
     }
     out.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n <= 0) break;
-    if (onPiece) onPiece({out.data() + at, static_cast<size_t>(n)});
+    if (onPiece) onPiece(out, at);
   }
   return out;
 }

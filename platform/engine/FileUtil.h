@@ -14,10 +14,14 @@ namespace Platform::FileUtil {
 std::optional<std::string> ReadAll(const std::string& path);
 // The same bytes as ReadAll (none only when the file cannot be opened; the
 // reading stops at the end or at a read error), read straight into one
-// buffer of the file's size, in pieces of a few hundred KiB. `onPiece` sees
-// each piece as it arrives, while it is still in cache.
-std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path,
-                                                 const std::function<void(std::span<const uint8_t>)>& onPiece = {});
+// buffer of the file's size, in pieces of a few hundred KiB. `onPiece(buffer,
+// from)` runs after each piece, bytes [from, buffer.size()), while they are
+// still in cache. The buffer stays in place unless the file turns out longer
+// than its size said; `beforeMove` runs just before it moves (or goes, on an
+// error), for callers that keep pointers into it.
+std::optional<std::vector<uint8_t>> ReadAllBytes(
+    const std::string& path, const std::function<void(const std::vector<uint8_t>&, size_t)>& onPiece = {},
+    const std::function<void()>& beforeMove = {});
 // Writes to "<path>.tmp.<pid>", fsyncs it, renames it over <path> and fsyncs
 // the folder. On failure the old file is untouched and *error says why.
 bool WriteAtomic(const std::string& path, std::string_view data, mode_t mode = 0644, std::string* error = nullptr);

@@ -33,7 +33,9 @@ TEST(FileUtil, ReadAllBytesGivesWhatReadAllGives) {
     const std::string path = (dir / "file").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     std::string seen;
-    auto bytes = FileUtil::ReadAllBytes(path, [&](std::span<const uint8_t> p) { seen.append(p.begin(), p.end()); });
+    auto bytes = FileUtil::ReadAllBytes(
+        path, [&](const std::vector<uint8_t>& b, size_t from) { seen.append(b.begin() + from, b.end()); },
+        [] { ADD_FAILURE() << "a file of the size fstat gave moved its buffer"; });
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content) << content.size();
     EXPECT_EQ(seen, content) << content.size();
