@@ -1,6 +1,6 @@
 // The fault table, end to end with the player binary: for a start-up failure
 // code, a real fault on the loopback SSO and content-delivery server (an
-// error status, a missing file, a flipped byte, a truncated body) or in the
+// error status, a missing file, a stalled reply, a flipped byte, a truncated body) or in the
 // data folder (a folder where a file must be written), the box with the code's text, exactly one report through
 // ssoCBundleError that names the code, and after the fault is removed the
 // player's own TryAgain (--auto) ends the launch in the initial scene.
@@ -88,6 +88,19 @@ const Row kRows[] = {
     {"ManifestNotFound", "[HT-004] read secondary m failed",
      [](Servers& s, const std::string&) { s.srv.Route(s.Content("m"), {404, "gone"}); },
      [](Servers& s, const std::string&) { s.ServeFile("m"); }},
+    // A server that takes the manifest request and never answers: each of
+    // the cycle's three readers gives up at its 30 s limit, so the box comes
+    // after about 90 s of real time, not never.
+    {"ManifestStalls", "[HT-004] read secondary m failed",
+     [](Servers& s, const std::string&) {
+       Testkit::LoopbackRoute stalled;
+       stalled.stall = true;
+       s.srv.Route(s.Content("m"), stalled);
+     },
+     [](Servers& s, const std::string&) {
+       s.ServeFile("m");
+       s.srv.ReleaseStalls();
+     }},
     {"FullBlobFlippedByte", "[HT-011] read part2 h failed",
      [](Servers& s, const std::string&) {
        s.srv.Route(s.Content("patch/__list"), {200, ""});
