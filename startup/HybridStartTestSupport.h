@@ -32,6 +32,7 @@
 #include "platform/engine/Template.h"
 #include "platform/engine/ThreadPool.h"
 #include "startup/HybridStart.h"
+#include "startup/HybridStartSceneJson.h"
 #include "platform/ui/UIButton.h"
 #include "startup/HybridUISetup.h"
 #include "startup/HybridUI_Button.h"
@@ -209,33 +210,15 @@ class StartupFixture : public ::testing::Test {
   void Boot() {
     Platform::Resources::SetFolder("config/resources");
     SorvaHybrid::HybridUISetup::Install();
-    nlohmann::json scene = nlohmann::json::parse(R"({
-      "name": "Start",
-      "children": [
-        {"name": "UIRoot", "id": "ui"},
-        {"name": "Bar", "components": [{"type": "UIProgressBar", "id": "bar"}]},
-        {"name": "MainCamera", "components": [{"type": "Camera", "id": "cam"}]},
-        {"name": "HybridStart", "components": [{"type": "HybridStart", "fields": {
-          "_messageBoxTemplate": {"$ref": "boxRoot"}, "_uiRoot": {"$ref": "ui"},
-          "_progressBar": {"$ref": "bar"}, "_baseCameraData": {"$ref": "cam"}}}]}
-      ]})");
-    scene["children"].push_back(BoxTemplate());
+    bool boxFound = false;
+    const nlohmann::json scene = SorvaHybrid::HybridStartSceneJson(&boxFound);
+    ASSERT_TRUE(boxFound) << "config/resources/UI/StartMessageBox.json";
     std::string error;
     auto root = Platform::TemplateLoader::Instantiate(scene, nullptr, &error);
     ASSERT_TRUE(root) << error;
     auto* obj = root->FindChild("HybridStart");
     ASSERT_TRUE(obj);
     start = obj->GetComponent<SorvaHybrid::HybridStart>();
-  }
-
-  // The start screen's box template, kept inactive in the scene.
-  static nlohmann::json BoxTemplate() {
-    auto text = Platform::Resources::LoadBytes("UI/StartMessageBox.json");
-    EXPECT_TRUE(text) << "config/resources/UI/StartMessageBox.json";
-    nlohmann::json box = nlohmann::json::parse(text.value_or("{}"));
-    box["id"] = "boxRoot";
-    box["active"] = false;
-    return box;
   }
 
   // Frames of dt manual seconds until `done` holds; pool work settles and a

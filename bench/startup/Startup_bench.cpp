@@ -40,6 +40,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/UIToolkit.h"
 #include "startup/HybridStart.h"
+#include "startup/HybridStartSceneJson.h"
 #include "startup/HybridUISetup.h"
 #include "testkit/LoopbackServer.h"
 
@@ -246,21 +247,7 @@ class Bench {
 
  private:
   Platform::Handle<Platform::GameObject> Boot() {
-    nlohmann::json scene = nlohmann::json::parse(R"({
-      "name": "Start",
-      "children": [
-        {"name": "UIRoot", "id": "ui"},
-        {"name": "Bar", "components": [{"type": "UIProgressBar", "id": "bar"}]},
-        {"name": "MainCamera", "components": [{"type": "Camera", "id": "cam"}]},
-        {"name": "HybridStart", "components": [{"type": "HybridStart", "fields": {
-          "_messageBoxTemplate": {"$ref": "boxRoot"}, "_uiRoot": {"$ref": "ui"},
-          "_progressBar": {"$ref": "bar"}, "_baseCameraData": {"$ref": "cam"}}}]}
-      ]})");
-    nlohmann::json box = nlohmann::json::parse(Platform::Resources::LoadBytes("UI/StartMessageBox.json").value_or("{}"));
-    box["id"] = "boxRoot";
-    box["active"] = false;
-    scene["children"].push_back(box);
-    return Platform::TemplateLoader::Instantiate(scene);
+    return Platform::TemplateLoader::Instantiate(SorvaHybrid::HybridStartSceneJson());
   }
 
   Files _f;
