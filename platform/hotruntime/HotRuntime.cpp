@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/engine/Template.h"
@@ -154,6 +155,47 @@ std::string CheckSharedObject(std::string_view b) {
   return {};
 }
 
+#if defined(__x86_64__)
+constexpr uint16_t kHostMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kHostMachine = EM_AARCH64;
+#else
+constexpr uint16_t kHostMachine = EM_NONE;  // not checked
+#endif
+
+// Whether the dynamic symbol table defines and exports `name` as a function.
+// The loader resolves dlsym through the same table, so a module passing here
+// has a registration function dlsym can find.
+bool ExportsFunction(std::string_view b, std::string_view name) {
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, b.data(), sizeof eh);
+  if (eh.e_shentsize != sizeof(Elf64_Shdr)) return false;
+  auto inside = [&](uint64_t off, uint64_t len) { return off <= b.size() && len <= b.size() - off; };
+  auto section = [&](uint64_t i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, b.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+    return sh;
+  };
+  for (unsigned i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr sym = section(i);
+    if (sym.sh_type != SHT_DYNSYM || sym.sh_link >= eh.e_shnum || !inside(sym.sh_offset, sym.sh_size)) continue;
+    const Elf64_Shdr str = section(sym.sh_link);
+    if (!inside(str.sh_offset, str.sh_size)) continue;
+    const std::string_view strings = b.substr(str.sh_offset, str.sh_size);
+    for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sym.sh_size; off += sizeof(Elf64_Sym)) {
+      Elf64_Sym s;
+      std::memcpy(&s, b.data() + sym.sh_offset + off, sizeof s);
+      const int bind = ELF64_ST_BIND(s.st_info);
+      if (s.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(s.st_info) != STT_FUNC || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+          ELF64_ST_VISIBILITY(s.st_other) != STV_DEFAULT || s.st_name >= strings.size())
+        continue;
+      const std::string_view rest = strings.substr(s.st_name);
+      if (rest.substr(0, rest.find('\0')) == name) return true;
+    }
+  }
+  return false;
+}
+
 // A sealed memory file holding the bytes; -1 with *error on failure.
 int WriteMemoryFile(std::string_view bytes, std::string* error) {
   const int fd = ::memfd_create("sorva-hot-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -248,6 +290,18 @@ HotLoadResult HotRuntime::LoadModule(std::string_view bytes) {
   return r;
 }
 
+std::string HotRuntime::InspectModule(std::string_view bytes) {
+  std::string error = CheckSharedObject(bytes);
+  if (!error.empty()) return error;
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  if (kHostMachine != EM_NONE && eh.e_machine != kHostMachine)
+    return "the shared object is for another machine (ELF machine " + std::to_string(eh.e_machine) + ")";
+  if (!ExportsFunction(bytes, kHotRegisterSymbol))
+    return std::string("the module has no registration function ") + kHotRegisterSymbol;
+  return {};
+}
+
 HotLoadResult HotRuntime::RegisterInProcess(HotRegisterFunction registerFunction) {
   HotLoadResult r;
   if (!registerFunction) {
@@ -286,16 +340,27 @@ MetadataResult HotRuntime::RegisterSuperSetMetadata(std::span<const uint8_t> byt
   return RegisterSuperSetMetadata(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-MetadataResult HotRuntime::RegisterSuperSetMetadata(std::string_view b) {
+namespace {
+// The image's name, or nothing when the bytes are not an image.
+std::optional<std::string_view> MetadataName(std::string_view b) {
   const size_t head = kMetaMagic.size();
-  if (b.size() < head + 8 || b.substr(0, head) != kMetaMagic) return MetadataResult::NotAnImage;
+  if (b.size() < head + 8 || b.substr(0, head) != kMetaMagic) return std::nullopt;
   const uint64_t nameLen = ReadU32(b, head);
-  if (nameLen == 0 || b.size() < head + 8 + nameLen) return MetadataResult::NotAnImage;
+  if (nameLen == 0 || b.size() < head + 8 + nameLen) return std::nullopt;
   const uint64_t payloadLen = ReadU32(b, head + 4 + nameLen);
-  if (b.size() != head + 8 + nameLen + payloadLen) return MetadataResult::NotAnImage;
+  if (b.size() != head + 8 + nameLen + payloadLen) return std::nullopt;
+  return b.substr(head + 4, nameLen);
+}
+}  // namespace
+
+bool HotRuntime::IsMetadataImage(std::string_view bytes) { return MetadataName(bytes).has_value(); }
+
+MetadataResult HotRuntime::RegisterSuperSetMetadata(std::string_view b) {
+  const auto name = MetadataName(b);
+  if (!name) return MetadataResult::NotAnImage;
   State& s = S();
   std::lock_guard lock(s.mutex);
-  const bool fresh = s.metadata.emplace(b.substr(head + 4, nameLen)).second;
+  const bool fresh = s.metadata.emplace(*name).second;
   return fresh ? MetadataResult::Ok : MetadataResult::AlreadyRegistered;
 }
 

@@ -51,12 +51,19 @@ class HotRuntime {
   // The same registration without the loader, for code linked into the
   // process (tests, and hooks the host provides itself).
   static HotLoadResult RegisterInProcess(HotRegisterFunction registerFunction);
+  // What LoadModule would refuse before running any of the module's code: not
+  // a shared object for this machine, truncated, or no exported registration
+  // function. Empty when the bytes pass; nothing is loaded. For build tools
+  // that must not publish a module no client can load.
+  static std::string InspectModule(std::string_view bytes);
 
   // Ahead-of-time metadata image in super-set mode: recorded by its name;
   // a second image of the same name answers AlreadyRegistered.
   static MetadataResult RegisterSuperSetMetadata(std::span<const uint8_t> bytes);
   static MetadataResult RegisterSuperSetMetadata(std::string_view bytes);
   static bool HasMetadata(std::string_view name);
+  // Whether the bytes are a metadata image in the format below (nothing is registered).
+  static bool IsMetadataImage(std::string_view bytes);
   // The image format: "SVXMETA1" | u32 name length | name (not empty) |
   // u32 payload length | payload, little-endian, nothing after it.
   static std::string MakeMetadataImage(std::string_view name, std::string_view payload);

@@ -1,7 +1,9 @@
 #include "platform/hotruntime/HotRuntime.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -129,23 +131,38 @@ TEST(HotRuntime, RepeatAndSecondModule) {
 TEST(HotRuntime, BadModulesFailClearly) {
   std::string alpha = Alpha();
   std::string truncated = alpha.substr(0, alpha.size() / 3);
+  std::string otherMachine = alpha;
+  otherMachine[offsetof(Elf64_Ehdr, e_machine)] ^= 0xFF;
+  // `inspected`: what InspectModule says without loading; nullptr where only
+  // running the module's registration can tell.
   struct Case {
     const char* name;
     std::string bytes;
     const char* error;
+    const char* inspected;
   } cases[] = {
-      {"empty", "", "not a shared object"},
-      {"text", std::string(200, 'x'), "not a shared object"},
-      {"truncated object", truncated, "truncated"},
-      {"executable, not a shared object", ReadFile("/proc/self/exe"), "the loader refused the module"},
-      {"no registration function", ReadFile(SORVA_TESTMODULE_NOREGISTER), "no registration function"},
-      {"registration returns false", ReadFile(SORVA_TESTMODULE_FAILING), "registration failed"},
+      {"empty", "", "not a shared object", "not a shared object"},
+      {"text", std::string(200, 'x'), "not a shared object", "not a shared object"},
+      {"truncated object", truncated, "truncated", "truncated"},
+      {"executable, not a shared object", ReadFile("/proc/self/exe"), "the loader refused the module",
+       "no registration function"},
+      {"another machine", otherMachine, "the loader refused the module", "for another machine"},
+      {"no registration function", ReadFile(SORVA_TESTMODULE_NOREGISTER), "no registration function",
+       "no registration function"},
+      {"registration returns false", ReadFile(SORVA_TESTMODULE_FAILING), "registration failed", nullptr},
   };
   for (auto& c : cases) {
+    const std::string inspected = HotRuntime::InspectModule(c.bytes);
+    if (c.inspected)
+      EXPECT_NE(inspected.find(c.inspected), std::string::npos) << c.name << ": " << inspected;
+    else
+      EXPECT_EQ(inspected, "") << c.name;
     auto r = HotRuntime::LoadModule(c.bytes);
     EXPECT_FALSE(r) << c.name;
     EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
   }
+  EXPECT_EQ(HotRuntime::InspectModule(Alpha()), "");
+  EXPECT_EQ(HotRuntime::InspectModule(Beta()), "");
   // Nothing of a failed registration is visible.
   EXPECT_FALSE(ComponentRegistry::Has("Failing.Doomed"));
   EXPECT_FALSE(HotRuntime::FindModule("Hot.Failing"));
@@ -224,7 +241,10 @@ TEST(HotRuntime, MetadataImagesInSuperSetMode) {
       "", "SVXMETA1", image.substr(0, image.size() - 1), longer, Alpha(), HotRuntime::MakeMetadataImage("", "p"),
       "svxmeta1" + image.substr(8),
   };
-  for (const std::string& b : notImages)
+  for (const std::string& b : notImages) {
+    EXPECT_FALSE(HotRuntime::IsMetadataImage(b)) << b.size();
     EXPECT_EQ(HotRuntime::RegisterSuperSetMetadata(b), MetadataResult::NotAnImage) << b.size();
+  }
+  EXPECT_TRUE(HotRuntime::IsMetadataImage(image));
   EXPECT_FALSE(HotRuntime::HasMetadata(""));
 }
