@@ -38,6 +38,7 @@ class DevServerTest : public ::testing::Test {
       in.hybridID = "hid";
       in.version = v;
       in.codeModules = {mod};
+      in.checkContents = false;  // the server serves bytes; what they are does not matter here
       in.packageDir = tmp / ("pkg" + std::to_string(v));
       in.cdnDir = cdn;
       auto r = SorvaBuild::MakeRelease(in, v == 2 ? std::vector<std::string>{tmp / "pkg1"} : std::vector<std::string>{},

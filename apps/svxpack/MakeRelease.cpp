@@ -17,6 +17,7 @@
 #include "hotupdate/HybridManifest.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/FileUtil.h"
+#include "platform/hotruntime/HotRuntime.h"
 
 namespace SorvaBuild {
 namespace fs = std::filesystem;
@@ -168,6 +169,21 @@ bool MakeBundle(const std::vector<std::string>& files, std::string& bundle, std:
   return true;
 }
 
+// What the player's code loading would refuse, said before it is published.
+bool CheckContent(const std::string& what, const std::string& file, const Bytes& b, std::string& error) {
+  const std::string_view bytes = AsText(b);
+  if (what == "code module") {
+    const std::string why = Platform::HotRuntime::InspectModule(bytes);
+    if (!why.empty()) error = "not a code module the player can load: " + file + ": " + why;
+    return why.empty();
+  }
+  if (!Platform::HotRuntime::IsMetadataImage(bytes)) {
+    error = "not a metadata image: " + file;
+    return false;
+  }
+  return true;
+}
+
 bool SafeFolderName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\\') == std::string::npos;
@@ -230,7 +246,8 @@ ReadRelease ReadReleaseFolder(const std::string& dir, const std::string& hybridI
   r.plainBlob = std::move(b.result);
   if (Md5(r.plainBlob) != *manifest->HashIn() || static_cast<int64_t>(r.plainBlob.size()) != manifest->LengthIn())
     return fail("its plain blob differs from the manifest's HashIn/LengthIn");
-  r.release = {manifest->LengthIn(), *manifest->HashIn(), manifest->LengthOut(), *manifest->HashOut(), {}};
+  r.release = {manifest->Version(), manifest->LengthIn(), *manifest->HashIn(), manifest->LengthOut(),
+               *manifest->HashOut(), {}};
   r.success = true;
   return r;
 }
@@ -254,6 +271,7 @@ ReleaseOutcome MakeRelease(const ReleaseInputs& inputs, const std::vector<std::s
   auto append = [&](const std::string& what, const std::string& file, HybridManifest::Items::value_type& items) {
     Bytes b;
     if (!ReadInput(what, file, b, error)) return false;
+    if (inputs.checkContents && !CheckContent(what, file, b, error)) return false;
     if (plain.size() + b.size() > static_cast<size_t>(INT32_MAX) - 16) {
       error = "the blob would exceed 2 GiB with " + file;
       return false;
@@ -276,7 +294,8 @@ ReleaseOutcome MakeRelease(const ReleaseInputs& inputs, const std::vector<std::s
   Bytes stored;
   if (!Encrypt(plain, key, stored, error)) return out;
   ReleaseSummary& rel = out.release;
-  rel = {static_cast<int32_t>(plain.size()), Md5(plain), static_cast<int32_t>(stored.size()), Md5(stored), {}};
+  rel = {inputs.version, static_cast<int32_t>(plain.size()), Md5(plain), static_cast<int32_t>(stored.size()),
+         Md5(stored), {}};
   HybridManifest manifest(rel.lengthIn, rel.hashIn, rel.lengthOut, rel.hashOut, inputs.version,
                           std::move(metaItems), std::move(dataItems));
   auto plainManifest = ChangeList::BinarySerializer::ConvertToBytes(manifest);
@@ -298,6 +317,13 @@ ReleaseOutcome MakeRelease(const ReleaseInputs& inputs, const std::vector<std::s
     ReadRelease old = ReadReleaseFolder(dir, inputs.hybridID, key);
     if (!old.success) {
       error = old.error;
+      return out;
+    }
+    // Clients take a release for new by its manifest, and a data version that
+    // does not grow would leave the two releases indistinguishable in reports.
+    if (old.release.version >= inputs.version) {
+      error = "the data version " + std::to_string(inputs.version) + " is not greater than version " +
+              std::to_string(old.release.version) + " of the previous release " + dir;
       return out;
     }
     const std::string& oldHash = old.release.hashOut;

@@ -41,10 +41,17 @@ struct ReleaseInputs {
   std::vector<std::string> bundleFiles;
   std::string packageDir;  // package folder to write; empty: none
   std::string cdnDir;      // content-delivery base folder to write; empty: none
+  // Refuse, before anything is written, a code module the player could not
+  // load (not a shared object for this machine, or without the registration
+  // function) and a metadata image that is not one: every client would stop
+  // at code loading until a fixed release came. Off only for tests that pack
+  // arbitrary bytes.
+  bool checkContents = true;
 };
 
 // What a release consists of, as the outcome reports it.
 struct ReleaseSummary {
+  int32_t version = 0;    // the manifest's Version
   int32_t lengthIn = 0;   // plain blob
   std::string hashIn;
   int32_t lengthOut = 0;  // stored blob
@@ -60,9 +67,9 @@ struct ReleaseOutcome {
 
 // `previous`: folders of earlier releases as this tool wrote them, either a
 // package folder ("__svxm", "__svxh") or a content-delivery base folder
-// (android/<HybridID>/m and h). Each must decrypt under `key` and its blob
-// must match its manifest; a previous release identical to the new one gets
-// no patch.
+// (android/<HybridID>/m and h). Each must decrypt under `key`, its blob must
+// match its manifest, and its version must be lower than the new one's; a
+// previous release identical to the new one gets no patch.
 ReleaseOutcome MakeRelease(const ReleaseInputs& inputs, const std::vector<std::string>& previous,
                            const SorvaHybrid::DataCipherKeys& key);
 

@@ -70,6 +70,7 @@ class MakeReleaseTest : public ::testing::Test {
     SorvaBuild::ReleaseInputs in;
     in.hybridID = "hid";
     in.version = version;
+    in.checkContents = false;  // patterned bytes, so the blob's layout is easy to check
     const std::vector<size_t> sizes{100, 37, 4000, 1};
     for (size_t i = 0; i < sizes.size(); ++i) {
       std::string f = tmp / (tag + "_in" + std::to_string(i));
@@ -181,6 +182,7 @@ TEST_F(MakeReleaseTest, SameContentAsThePreviousReleaseGetsNoPatch) {
   auto v1 = Inputs("v1", 3, 1);
   ASSERT_TRUE(SorvaBuild::MakeRelease(v1, {}, Key()).success);
   auto again = v1;
+  again.version = 2;
   again.packageDir = tmp / "again";
   auto r = SorvaBuild::MakeRelease(again, {v1.packageDir}, Key());
   ASSERT_TRUE(r.success) << r.error;
@@ -198,6 +200,8 @@ TEST_F(MakeReleaseTest, ClearErrorsNameTheFaultyInputOrOutput) {
     std::function<void(SorvaBuild::ReleaseInputs&, std::vector<std::string>&, SorvaHybrid::DataCipherKeys&)> change;
     std::string expected;
   };
+  // The first metadata image and the first code module of Inputs("v2", ...).
+  const std::string in0 = tmp / "v2_in0", in2 = tmp / "v2_in2";
   const std::string corrupt = tmp / "corrupt";
   fs::copy(v1.packageDir, corrupt);
   Bytes blob = ReadFile(corrupt + "/__svxh");
@@ -220,6 +224,21 @@ TEST_F(MakeReleaseTest, ClearErrorsNameTheFaultyInputOrOutput) {
       {"no items", [&](auto& in, auto&, auto&) { in.metaImages.clear(), in.codeModules.clear(); },
        "at least one"},
       {"path in the id", [&](auto& in, auto&, auto&) { in.hybridID = "../x"; }, "plain folder name"},
+      {"version not above a previous one", [&](auto& in, auto& prev, auto&) {
+         prev = {v1.packageDir};
+         in.version = v1.version;
+       },
+       "the data version 1 is not greater than version 1 of the previous release " + v1.packageDir},
+      {"module that is not one", [&](auto& in, auto&, auto&) {
+         in.metaImages.clear();
+         in.checkContents = true;
+       },
+       "not a code module the player can load: " + in2 + ": not a shared object"},
+      {"metadata image that is not one", [&](auto& in, auto&, auto&) {
+         in.codeModules.clear();
+         in.checkContents = true;
+       },
+       "not a metadata image: " + in0},
   };
   for (const auto& c : cases) {
     auto in = Inputs("v2", 7, 2);

@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   std::string inputDir, keyFile;
   std::vector<std::string> meta, modules, bundle, previous;
   app.add_option("--hybrid-id", in.hybridID, "the game build's HybridID (content-delivery folder name)")->required();
-  app.add_option("--data-version", in.version, "version number written into the manifest")->capture_default_str();
+  app.add_option("--data-version", in.version,
+                 "version number written into the manifest; greater than that of every --previous release")
+      ->required();
   app.add_option("--input", inputDir,
                  "input folder: meta/ (metadata images), modules/ (code modules) and bundle/ (initial-scene\n"
                  "bundle contents), each taken in file-name order")
@@ -59,10 +61,18 @@ int main(int argc, char** argv) {
                  "read from the environment variables SVXPACK_DATA_KEY and SVXPACK_DATA_IV");
   app.footer(
       "The build key is never taken from the command line, where other users of the machine could read it.\n"
+      "Every --module must be a code module the player can load (a shared object for this machine that\n"
+      "exports the registration function) and every --meta a metadata image; anything else is refused\n"
+      "before a file is written.\n"
+      "Exit status: 0 release written, 1 the release could not be made, 2 bad options or no build key.\n"
       "Example:\n"
       "  svxpack --hybrid-id sample_hybrid --data-version 2 --input build/v2 --previous out/v1/package \\\n"
       "          --key-file build.key --package-out out/v2/package --cdn-out out/cdn");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;  // --help and --tool-version exit 0
+  }
 
   if (!inputDir.empty()) {
     auto add = [&](std::vector<std::string>& into, const char* sub, const std::vector<std::string>& extra) {
