@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev uuid-dev libre2-dev liblua5.4-dev libstb-dev libglm-dev libpng-dev
   libcli11-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libfribidi-dev libfribidi-bin
-  openssl curl bsdiff mono-mcs mono-runtime
+  openssl curl bsdiff mono-mcs mono-runtime nginx
   iputils-ping traceroute iproute2 procps
   hunspell-ar myspell-fa unicode-data fonts-dejavu-core
   bc xxd python3
