@@ -173,6 +173,25 @@ TEST_F(UICommonTest, ToastShrinksAndGoesAfterItsTemplateAsksForIt) {
   EXPECT_FALSE(toast);
 }
 
+TEST_F(UICommonTest, ToastWithoutATweenStaysAsLongBeforeItGoes) {
+  auto noTween = dialogtest::TemplateBundle::Sample("ToastUI");
+  noTween["components"].erase(2);
+  noTween["components"][2]["fields"].erase("tweenScale");
+  bundle->overrides["ToastUI"] = noTween;
+  UICommon::ShowToast("hello");
+  auto* root = Platform::GameObject::Find("ToastUI");
+  ASSERT_TRUE(root);
+  Handle<ToastUI> toast(root->GetComponent<ToastUI>());
+  ASSERT_TRUE(toast);
+  ASSERT_FALSE(toast->tweenScale);
+  player.Step(0.1);
+  toast->TweenReverse();
+  for (int i = 0; i < 14; ++i) player.Step(0.1);
+  EXPECT_TRUE(toast);
+  for (int i = 0; i < 2; ++i) player.Step(0.1);
+  EXPECT_FALSE(toast);
+}
+
 TEST_F(UICommonTest, PreserveBoxMakesOneIconPerLinkPairAndOpensOnlySafeLinks) {
   const std::vector<std::string> links = {"logo_fb",      "https://fb.example/a b c", "logo_discord",
                                           "javascript:alert(1)", "dangling"};
