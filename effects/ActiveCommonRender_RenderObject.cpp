@@ -2,6 +2,7 @@
 
 #include "effects/Common_RenderFeature.h"
 #include "effects/EffectCamera.h"
+#include "effects/EffectTemplateFields.h"
 
 void ActiveCommonRender_RenderObject::Awake() { EffectCamera::Require(*this); }
 
@@ -36,4 +37,8 @@ void ActiveCommonRender_RenderObject::SetLayMask(const std::vector<std::string>&
     if (int layer = Platform::LayerMask::NameToLayer(n); layer >= 0) mask |= static_cast<std::int32_t>(1u << (layer & 31));
   renderSetting.filterSettings.LayerMask = mask;
   UpdatePass();
+}
+
+void ActiveCommonRender_RenderObject::Deserialize(const nlohmann::json& f, Platform::TemplateContext& ctx) {
+  EffectTemplateFields::ReadRenderObjectsSettings(f, "renderSetting", renderSetting, ctx);
 }

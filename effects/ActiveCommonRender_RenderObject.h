@@ -26,6 +26,9 @@ class ActiveCommonRender_RenderObject : public Platform::MonoBehaviour {
   // The pass registered last (for tests and tools).
   const std::shared_ptr<Platform::RenderObjectsPass>& pass() const { return _pass; }
 
+  // Template field "renderSetting" (see EffectTemplateFields).
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
+
  protected:
   void Awake() override;
   void OnEnable() override;

@@ -17,6 +17,8 @@ class ActiveCommonRender_RenderObject_ScreenBlur : public ActiveCommonRender_Ren
   void SetBlurFactor(float f) { _blurFactor = f; }
   void SetBlurCenter(const glm::vec4& c) { _blurCenter = c; }
   void OnValidate() { ApplyBlur(); }
+  // Template fields "renderSetting", "_blurFactor" and "_blurCenter" ([x, y, z, w]).
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
 
  protected:
   void LateUpdate() override { ApplyBlur(); }

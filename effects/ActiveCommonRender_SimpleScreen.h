@@ -15,5 +15,7 @@ class ActiveCommonRender_SimpleScreen : public ActiveCommonRender_ScreenEffect {
   // Applied in order; an empty slot is skipped.
   std::vector<std::shared_ptr<Platform::Material>> mats;
 
+  // Template fields "passEvent" and "mats" (material names, null for an empty slot).
+  void Deserialize(const nlohmann::json& fields, Platform::TemplateContext& ctx) override;
   void RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data, ScreenEffect_RenderPass& pass) override;
 };

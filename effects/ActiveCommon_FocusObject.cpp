@@ -3,13 +3,9 @@
 #include "effects/ReducedSizeBlur.h"
 #include "platform/engine/Console.h"
 #include "platform/ui/UIFields.h"
+#include "ui/UICommon.h"
 
-namespace {
-void SetObjectLayer(Platform::GameObject* go, int layer) {
-  go->SetLayer(layer);
-  for (auto& child : go->children()) SetObjectLayer(child.get(), layer);
-}
-}  // namespace
+using SorvaHot::UICommon;
 
 void ActiveCommon_FocusObject::RenderAction(Platform::CommandBuffer& cmd, Platform::RenderingData& data,
                                             ScreenEffect_RenderPass& pass) {
@@ -28,7 +24,7 @@ void ActiveCommon_FocusObject::OnAddCamera() {
   }
   layer = go->layer();
   layerSaved_ = true;
-  SetObjectLayer(go, focusLayer);
+  UICommon::SetObjectLayer(go, focusLayer);
   cam->SetCullingMask(static_cast<std::int32_t>(1u << (focusLayer & 31)));
   cam->SetEnabled(true);
 }
@@ -38,7 +34,7 @@ void ActiveCommon_FocusObject::OnRemoveCamera() {
   if (!go) return;
   // Only a tree that focus on moved goes back; otherwise layer holds no
   // layer of this object.
-  if (layerSaved_) SetObjectLayer(go, layer);
+  if (layerSaved_) UICommon::SetObjectLayer(go, layer);
   layerSaved_ = false;
   if (auto* cam = focusCam.Get()) cam->SetEnabled(false);
 }

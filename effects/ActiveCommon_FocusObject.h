@@ -2,7 +2,9 @@
 // Blurs the whole image like the screen blur and, while registered, keeps
 // one object sharp: focusGo and its descendants move to the layer "FocusSp",
 // and focusCam, which then draws only that layer, is switched on. Switching
-// off puts the tree back on the root's former layer and focusCam off.
+// off puts the tree back on the root's former layer and focusCam off. Layers
+// change through UICommon::SetObjectLayer, which leaves a tree alone when its
+// root already has the layer.
 #include "effects/ActiveCommonRender_ScreenEffect.h"
 
 class ActiveCommon_FocusObject : public ActiveCommonRender_ScreenEffect {

@@ -20,7 +20,10 @@ using namespace Platform;
 namespace {
 // Scenes and templates name the effect components; this file is linked with
 // every user of the feature.
-const bool g_registered = [] {
+const bool g_registered = (Common_RenderFeature::RegisterComponents(), true);
+}  // namespace
+
+void Common_RenderFeature::RegisterComponents() {
   ComponentRegistry::Register<ActiveCommonRender_GrabScreen>("ActiveCommonRender_GrabScreen");
   ComponentRegistry::Register<ActiveCommonRender_KinoBloom>("ActiveCommonRender_KinoBloom");
   ComponentRegistry::Register<ActiveCommonRender_WaterRefractionMask>("ActiveCommonRender_WaterRefractionMask");
@@ -32,11 +35,10 @@ const bool g_registered = [] {
   ComponentRegistry::Register<ActiveCommon_DepthOfField>("ActiveCommon_DepthOfField");
   ComponentRegistry::Register<CameraCtrl_OverLay>("CameraCtrl_OverLay");
   ComponentRegistry::Register<MirrorFlipCamera>("MirrorFlipCamera");
+  ComponentRegistry::Register<ShallowWater>("ShallowWater");
   // The toolkit's UI cameras and labels take part in right-to-left display.
   MirrorFlipCamera::InstallUIHooks();
-  return true;
-}();
-}  // namespace
+}
 
 CameraRegistry<GrabScreen_RenderPass::Setting>& Common_RenderFeature::cam2GrabScreen() {
   static CameraRegistry<GrabScreen_RenderPass::Setting> r;

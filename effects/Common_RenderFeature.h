@@ -45,6 +45,13 @@ class Common_RenderFeature : public Platform::ScriptableRendererFeature {
   static void RemoveCamera_WaterRefractionMask(CameraHandle camera);
   static void Clear();
 
+  // Registers every effect component by its type name for templates and code
+  // modules, and hooks the UI toolkit to the mirrored camera (UI cameras get
+  // one when RuntimeData.SupportArab is set; labels mirror back while the
+  // right-to-left display is on). Runs at static initialisation wherever this
+  // file is linked; a host calls it to say so. Repeating it changes nothing.
+  static void RegisterComponents();
+
   // The camera's render-objects list, or nullptr when it has none.
   static const RenderObjectsList* RenderObjectsOf(CameraHandle camera);
 

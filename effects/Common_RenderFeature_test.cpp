@@ -325,3 +325,108 @@ TEST(CameraEffectComponents, TemplatesBuildThemWithTheirFields) {
       std::string(R"({"name": "bad", "components": [{"type": "ActiveCommon_BlurScreen", "fields": {"iteration": "x"}}]})"), nullptr,
       &err));
 }
+
+TEST(CameraEffectComponents, TemplatesSetRenderSettingsBlurValuesAndMaterials) {
+  Fixture f;
+  f.materials->assets["mat_outline.mat"] =
+      effects_test::NewMaterial("mat_outline.mat", 1, {{"_BlurFactor", ShaderPropertyType::Float}, {"_BlurCenter", ShaderPropertyType::Vector}});
+  f.materials->assets["mat_a.mat"] = effects_test::NewMaterial("mat_a.mat", 1);
+  f.materials->assets["mat_b.mat"] = effects_test::NewMaterial("mat_b.mat", 1);
+  const char* record = R"({"passTag": "outline", "Event": 450,
+      "filterSettings": {"RenderQueueType": 1, "LayerMask": 32, "PassNames": ["A", "B"]},
+      "overrideMaterial": "mat_outline.mat", "overrideMaterialPassIndex": 0, "overrideDepthState": true,
+      "depthCompareFunction": 8, "enableWrite": false,
+      "stencilSettings": {"overrideStencilState": true, "stencilReference": 2, "stencilCompareFunction": 3,
+                          "passOperation": 2, "failOperation": 1, "zFailOperation": 7},
+      "cameraSettings": {"overrideCamera": true, "restoreCamera": false, "offset": [1, 2, 3, 0], "cameraFieldOfView": 40}})";
+  std::string err;
+  auto root = TemplateLoader::Instantiate(std::string(R"({"name": "fx", "children": [
+      {"name": "grab", "components": [{"type": "Camera"},
+        {"type": "ActiveCommonRender_GrabScreen", "fields": {"isRenderObject": true, "renderSetting": )") + record + R"(}}]},
+      {"name": "objects", "components": [{"type": "Camera"},
+        {"type": "ActiveCommonRender_RenderObject", "fields": {"renderSetting": )" + record + R"(}}]},
+      {"name": "blur", "components": [{"type": "Camera"},
+        {"type": "ActiveCommonRender_RenderObject_ScreenBlur", "fields": {"_blurFactor": 0.75, "_blurCenter": [0.5, 0.25, 1, 2],
+          "renderSetting": {"overrideMaterial": "mat_outline.mat"}}}]},
+      {"name": "chain", "components": [{"type": "Camera"},
+        {"type": "ActiveCommonRender_SimpleScreen", "fields": {"passEvent": 350, "mats": ["mat_a.mat", null, "mat_b.mat"]}}]}]})",
+                                          nullptr, &err);
+  ASSERT_TRUE(root) << err;
+  auto camOf = [&](const char* name) { return Handle<Camera>(root->FindChild(name)->GetComponent<Camera>()); };
+
+  // Every field of the record reaches the pass built from it.
+  const auto* objects = Common_RenderFeature::RenderObjectsOf(camOf("objects"));
+  ASSERT_TRUE(objects && objects->size() == 1u);
+  EXPECT_EQ(objects->front()->renderPassEvent, 450);
+  auto* ro = root->FindChild("objects")->GetComponent<ActiveCommonRender_RenderObject>();
+  const RenderObjectsSettings& s = ro->renderSetting;
+  EXPECT_EQ(s.passTag, "outline");
+  EXPECT_EQ(s.filterSettings.RenderQueueType, RenderQueueType::Transparent);
+  EXPECT_EQ(s.filterSettings.LayerMask, 32);
+  EXPECT_EQ(s.filterSettings.PassNames, (V{"A", "B"}));
+  ASSERT_TRUE(s.overrideMaterial);
+  EXPECT_EQ(s.overrideMaterial->name(), "mat_outline.mat");
+  EXPECT_TRUE(s.overrideDepthState);
+  EXPECT_EQ(s.depthCompareFunction, CompareFunction::Always);
+  EXPECT_FALSE(s.enableWrite);
+  EXPECT_TRUE(s.stencilSettings.overrideStencilState);
+  EXPECT_EQ(s.stencilSettings.stencilReference, 2);
+  EXPECT_EQ(s.stencilSettings.stencilCompareFunction, CompareFunction::Equal);
+  EXPECT_EQ(s.stencilSettings.passOperation, StencilOp::Replace);
+  EXPECT_EQ(s.stencilSettings.failOperation, StencilOp::Zero);
+  EXPECT_EQ(s.stencilSettings.zFailOperation, StencilOp::DecrementWrap);
+  EXPECT_TRUE(s.cameraSettings.overrideCamera);
+  EXPECT_FALSE(s.cameraSettings.restoreCamera);
+  EXPECT_EQ(s.cameraSettings.offset, glm::vec4(1, 2, 3, 0));
+  EXPECT_EQ(s.cameraSettings.cameraFieldOfView, 40.0f);
+  EXPECT_EQ(objects->front()->settings().Describe(),
+            "outline transparent mask 0x00000020 passes [A,B] depth nowrite always stencil 2 equal replace zero decrwrap camera "
+            "override");
+  EXPECT_EQ(objects->front()->overrideMaterial, s.overrideMaterial);
+
+  // The grab screen's record makes its render-objects pass.
+  auto* grab = root->FindChild("grab")->GetComponent<ActiveCommonRender_GrabScreen>();
+  EXPECT_EQ(grab->renderSetting.filterSettings.PassNames, (V{"A", "B"}));
+  const auto* grabbed = Common_RenderFeature::cam2GrabScreen().Find(camOf("grab"));
+  ASSERT_TRUE(grabbed && grabbed->renderObjectPass);
+  EXPECT_EQ(grabbed->renderObjectPass->settings().passNames, (V{"A", "B"}));
+  EXPECT_EQ(grabbed->renderObjectPass->settings().tag, "GrabRenderPass");
+  EXPECT_EQ(grabbed->renderObjectPass->overrideMaterial, s.overrideMaterial);
+
+  // The blur values go into the override material after the frame's updates.
+  f.player.Step();
+  auto& outline = *s.overrideMaterial;
+  EXPECT_EQ(outline.GetFloat("_BlurFactor"), 0.75f);
+  EXPECT_EQ(outline.GetVector("_BlurCenter"), glm::vec4(0.5f, 0.25f, 1, 2));
+
+  auto* chain = root->FindChild("chain")->GetComponent<ActiveCommonRender_SimpleScreen>();
+  EXPECT_EQ(chain->passEvent, 350);
+  ASSERT_EQ(chain->mats.size(), 3u);
+  EXPECT_EQ(chain->mats[0]->name(), "mat_a.mat");
+  EXPECT_FALSE(chain->mats[1]);
+  EXPECT_EQ(chain->mats[2]->name(), "mat_b.mat");
+
+  // Values that cannot be meant fail the template.
+  struct Bad {
+    const char* type;
+    const char* fields;
+    const char* says;
+  } bad[] = {{"ActiveCommonRender_RenderObject", R"({"renderSetting": 3})", "renderSetting is not a record"},
+             {"ActiveCommonRender_RenderObject", R"({"renderSetting": {"depthCompareFunction": 9}})", "out of range"},
+             {"ActiveCommonRender_GrabScreen", R"({"renderSetting": {"stencilSettings": {"passOperation": -1}}})", "out of range"},
+             {"ActiveCommonRender_GrabScreen", R"({"renderSetting": {"filterSettings": {"RenderQueueType": 2}}})", "out of range"},
+             {"ActiveCommonRender_RenderObject", R"({"renderSetting": {"overrideMaterial": "mat_none.mat"}})", "no material"},
+             {"ActiveCommonRender_RenderObject", R"({"renderSetting": {"filterSettings": {"PassNames": "A"}}})", "bad component fields"},
+             {"ActiveCommonRender_RenderObject_ScreenBlur", R"({"_blurCenter": [1, 2, 3]})", "four numbers"},
+             {"ActiveCommonRender_RenderObject_ScreenBlur", R"({"_blurFactor": "x"})", "bad component fields"},
+             {"ActiveCommonRender_SimpleScreen", R"({"mats": "mat_a.mat"})", "not a list"},
+             {"ActiveCommonRender_SimpleScreen", R"({"mats": ["mat_a.mat", "mat_none.mat"]})", "no material"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.fields);
+    err.clear();
+    EXPECT_FALSE(TemplateLoader::Instantiate(std::string(R"({"name": "bad", "components": [{"type": "Camera"}, {"type": ")") + b.type +
+                                                 R"(", "fields": )" + b.fields + "}]}",
+                                             nullptr, &err));
+    EXPECT_NE(err.find(b.says), std::string::npos) << err;
+  }
+}

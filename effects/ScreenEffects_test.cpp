@@ -29,6 +29,14 @@ struct FocusScene {
     child->SetLayer(5);
     focusCam->SetEnabled(false);
   }
+  // A focus effect on the fixture's camera aimed at this scene, still off.
+  ActiveCommon_FocusObject* Aim(Fixture& f) {
+    auto* focus = f.camera->gameObject()->AddComponent<ActiveCommon_FocusObject>();
+    focus->SetEnabled(false);
+    focus->focusGo = Handle<GameObject>(root);
+    focus->focusCam = Handle<Camera>(focusCam);
+    return focus;
+  }
 };
 }  // namespace
 
@@ -72,10 +80,7 @@ TEST(FocusObject, MovesTheTreeToFocusSpAndBackOnlyWhenItMovedIt) {
   LayerMask::SetLayerName(12, "FocusSp");
   Fixture f;
   FocusScene s;
-  auto* focus = f.camera->gameObject()->AddComponent<ActiveCommon_FocusObject>();
-  focus->SetEnabled(false);
-  focus->focusGo = Handle<GameObject>(s.root);
-  focus->focusCam = Handle<Camera>(s.focusCam);
+  auto* focus = s.Aim(f);
   focus->SetEnabled(true);
   EXPECT_EQ(s.root->layer(), 12);
   EXPECT_EQ(s.child->layer(), 12);
@@ -96,14 +101,27 @@ TEST(FocusObject, MovesTheTreeToFocusSpAndBackOnlyWhenItMovedIt) {
   EXPECT_EQ(s.child->layer(), 7);
 }
 
+TEST(FocusObject, ARootAlreadyOnFocusSpKeepsItsTreeAsItIs) {
+  LayerMask::SetLayerName(12, "FocusSp");
+  Fixture f;
+  FocusScene s;
+  s.root->SetLayer(12);
+  auto* focus = s.Aim(f);
+  focus->SetEnabled(true);
+  EXPECT_EQ(s.root->layer(), 12);
+  EXPECT_EQ(s.child->layer(), 5);  // a tree whose root has the layer is not walked
+  EXPECT_TRUE(s.focusCam->enabled());
+  focus->SetEnabled(false);
+  EXPECT_EQ(s.root->layer(), 12);
+  EXPECT_EQ(s.child->layer(), 5);
+  EXPECT_FALSE(s.focusCam->enabled());
+}
+
 TEST(FocusObject, RefusesWithoutTheFocusSpLayer) {
   Fixture f;
   FocusScene s;
   Console::StartCapture();
-  auto* focus = f.camera->gameObject()->AddComponent<ActiveCommon_FocusObject>();
-  focus->SetEnabled(false);
-  focus->focusGo = Handle<GameObject>(s.root);
-  focus->focusCam = Handle<Camera>(s.focusCam);
+  auto* focus = s.Aim(f);
   focus->SetEnabled(true);
   EXPECT_TRUE(Console::Contains("\"FocusSp\" does not exist"));
   Console::StopCapture();

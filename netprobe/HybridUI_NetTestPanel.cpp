@@ -203,8 +203,6 @@ void HybridUI_NetTestPanel::InitTestPanel() {
         title->ExtraHeight2 = 0;
         title->SetTitle(HybridNetTestUtility::GetNetTestTypeStr(kind));
         uiTitleList[kind] = Handle<HybridUI_NetTitleItem>(title);
-      } else {
-        Platform::Object::Destroy(copy);
       }
     }
     auto slot = TestStateList.find(kind);

@@ -288,6 +288,28 @@ TEST_F(NetTestPanelTest, LayoutOfTwoSections) {
   EXPECT_EQ(p->UIContent->GetComponent<Platform::UIWidget>()->height, 591);
 }
 
+TEST_F(NetTestPanelTest, ATitleCopyWithoutItsCellStaysAndTakesNoPlace) {
+  SetSSO({"http://sso.region.com/"});
+  HybridUI_NetTestPanel::Show(ENetTestPanelType::Hybrid);
+  HybridUI_NetTestPanel* p = Panel();
+  ASSERT_TRUE(p);
+  player.Step();
+  // The title cell goes at the end of this frame; copies made before then lack it.
+  GameObject* original = p->itemTitle->gameObject();
+  Platform::Object::Destroy(p->itemTitle.Get());
+  ASSERT_TRUE(Platform::UIEvents::Click(p->btnOpen.Get()));
+  player.Step();
+  size_t copies = 0;
+  for (const auto& child : p->scrollView->gameObject()->children())
+    if (child.get() != original && child->name().starts_with("ItemTitle")) ++copies;
+  EXPECT_EQ(copies, p->TestTypeList.size());
+  EXPECT_TRUE(p->uiTitleList.empty());
+  EXPECT_EQ(Titles(*p), std::vector<std::string>{});
+  // Rows alone are laid out, one under another from the top.
+  ASSERT_EQ(p->uiInfoDict[T::NetWorkSSOTest].size(), 1u);
+  EXPECT_EQ(Platform::UITransformOf(p->uiInfoDict[T::NetWorkSSOTest][0]->gameObject()).localPosition.y, 0);
+}
+
 TEST_F(NetTestPanelTest, RunStatesButtonsAndTips) {
   // No SSO servers and no content-delivery list: the run needs no network.
   HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Hybrid);

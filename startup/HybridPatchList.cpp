@@ -7,11 +7,16 @@
 namespace SorvaHybrid {
 namespace {
 
-// A decimal 32-bit signed integer, surrounding blanks allowed.
+// A decimal 32-bit signed integer with one sign at most, surrounding blanks
+// allowed.
 std::optional<int32_t> ParseInt32(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // from_chars takes a "-" but no "+"; a "+" taken off here must leave digits.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   int32_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;

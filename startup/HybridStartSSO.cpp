@@ -111,17 +111,17 @@ const std::string& HybridStart::UrlParam() {
 }
 
 void HybridStart::SetRemoteDataRoots(std::vector<std::string>& urls) {
-  // Roots that are not http(s) are dropped before anything uses them.
+  for (auto& url : urls)
+    while (!url.empty() && (url.back() == '/' || url.back() == '\\')) url.pop_back();
+  // Roots that are not http(s) are dropped before anything uses them; judged
+  // without their trailing slashes, so "http:///" is no root.
   std::erase_if(urls, [](const std::string& url) {
     if (IsWebRoot(url)) return false;
     Platform::Console::Warning("content-delivery root refused: not an http(s) address");
     return true;
   });
   if (!urls.empty()) {
-    for (auto& url : urls) {
-      while (!url.empty() && (url.back() == '/' || url.back() == '\\')) url.pop_back();
-      url += "/android";
-    }
+    for (auto& url : urls) url += "/android";
     _remoteDataRoots = urls;
   }
   if (_remoteDataRoots && !_remoteDataRoots->empty()) {

@@ -71,6 +71,12 @@ TEST_F(Driver, RemoteDataRoots) {
   d->SetRemoteDataRoots(files);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(d->RdrCount(), 2);
+  // The root is judged once its trailing slashes are cut: nothing may be
+  // left of it but the scheme.
+  std::vector<std::string> bare{"http:///", "https://\\/", "HTTP://\\", "http://h/", "https://i\\", "http://j///k//"};
+  d->SetRemoteDataRoots(bare);
+  EXPECT_EQ(bare, (std::vector<std::string>{"http://h/android", "https://i/android", "http://j///k/android"}));
+  EXPECT_EQ(d->RdrCount(), 3);
 }
 
 TEST(RespondObject, MapsMembersByNameAndKeepsDefaults) {

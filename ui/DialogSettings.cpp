@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/RuntimeData.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Resources.h"
@@ -19,7 +18,6 @@ namespace {
 struct Values {
   std::map<std::string, std::string> pages;
   std::string referral;
-  std::vector<std::string> schemes;
 };
 
 std::mutex g_mutex;
@@ -28,12 +26,6 @@ std::optional<Values> g_values;
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-// "Sorva://" or "sorva:" -> "sorva".
-std::string BareScheme(std::string s) {
-  if (auto colon = s.find(':'); colon != std::string::npos) s.resize(colon);
-  return Lower(std::move(s));
 }
 
 Values Load() {
@@ -49,9 +41,6 @@ Values Load() {
     for (auto& [channel, page] : it->items())
       if (page.is_string()) v.pages[channel] = page.get<std::string>();
   if (auto it = j.find("_reinstallReferral"); it != j.end() && it->is_string()) v.referral = it->get<std::string>();
-  if (auto it = j.find("_deeplinkSchemes"); it != j.end() && it->is_array())
-    for (auto& s : *it)
-      if (s.is_string() && !BareScheme(s.get<std::string>()).empty()) v.schemes.push_back(BareScheme(s.get<std::string>()));
   return v;
 }
 
@@ -61,18 +50,32 @@ Values Get() {
   return *g_values;
 }
 
-// The scheme of an absolute URL (RFC 3986: a letter, then letters, digits,
-// "+", "-" or "."), lower case; "" when the text has none.
+// The scheme a link would open with, lower case, or "" when it has none.
+// URL parsers drop leading spaces and control characters and tabs and line
+// breaks inside, and a scheme never holds "%", so all of these are taken out
+// (escapes decoded first) before the scheme is compared: "\tJava\nScript:"
+// and "%20javascript:" both read as "javascript".
 std::string SchemeOf(std::string_view url) {
   const size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  if (!std::isalpha(static_cast<unsigned char>(url[0]))) return {};
-  for (size_t i = 1; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  if (colon == std::string_view::npos) return {};
+  std::string decoded;
+  for (size_t i = 0; i < colon; ++i) {
+    if (url[i] == '%' && i + 2 < colon && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += url[i];
+    }
   }
-  return Lower(std::string(url.substr(0, colon)));
+  std::string scheme;
+  for (unsigned char c : decoded)
+    if (c > 0x20 && c != 0x7f) scheme += static_cast<char>(c);
+  return Lower(std::move(scheme));
 }
+
+// Schemes that run script in a browser or read the device's own files.
+constexpr std::string_view _REFUSED_SCHEMES[] = {"javascript", "vbscript", "data", "file", "content"};
 
 }  // namespace
 
@@ -82,27 +85,14 @@ std::string DialogSettings::ReinstallPage(const std::string& channel) {
   return it != v.pages.end() ? it->second : v.referral;
 }
 
-std::vector<std::string> DialogSettings::DeeplinkSchemes() {
-  std::vector<std::string> schemes = Get().schemes;
-  const std::string own = BareScheme(SorvaBuild::RuntimeData::DeeplinkUrlScheme());
-  if (!own.empty() && std::find(schemes.begin(), schemes.end(), own) == schemes.end()) schemes.push_back(own);
-  return schemes;
-}
-
 bool DialogSettings::MayOpenLink(std::string_view url) {
-  // Control characters and spaces never belong in a link that is opened.
-  for (unsigned char c : url)
-    if (c < 0x21 || c == 0x7f) return false;
   const std::string scheme = SchemeOf(url);
-  if (scheme.empty()) return false;
-  if (scheme == "http" || scheme == "https") return url.substr(scheme.size() + 1).starts_with("//") && url.size() > scheme.size() + 3;
-  const auto schemes = DeeplinkSchemes();
-  return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+  return std::find(std::begin(_REFUSED_SCHEMES), std::end(_REFUSED_SCHEMES), scheme) == std::end(_REFUSED_SCHEMES);
 }
 
 bool DialogSettings::OpenLink(const std::string& url) {
   if (!MayOpenLink(url)) {
-    Platform::Console::Warning("link not opened: only http, https and the game's own deep links open");
+    Platform::Console::Warning("link not opened: its scheme runs script or reads local files");
     return false;
   }
   Platform::Application::OpenURL(url);

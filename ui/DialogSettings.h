@@ -4,13 +4,11 @@
 //   "_reinstallPages":    {"<channel>": "<store or download page>", ...}
 //                         for the channels that have their own page;
 //   "_reinstallReferral": the attribution service's referral link, opened
-//                         for every other channel;
-//   "_deeplinkSchemes":   URL schemes of the game's own deep links.
+//                         for every other channel.
 // A missing resource or key reads as empty. Links that downloaded content
 // asks to open go through MayOpenLink.
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace SorvaHot {
 
@@ -18,12 +16,10 @@ class DialogSettings {
  public:
   // The page for the channel (compared exactly), else the referral link.
   static std::string ReinstallPage(const std::string& channel);
-  // The deep-link schemes: the listed ones and RuntimeData.DeeplinkUrlScheme,
-  // lower case, without ":" or "://".
-  static std::vector<std::string> DeeplinkSchemes();
-  // True for an absolute http or https URL, or one whose scheme is a
-  // deep-link scheme; anything else (file:, javascript:, intent:, market:,
-  // a bare path) could make the device do what the game never meant.
+  // False only for links whose scheme runs script or reads local files
+  // (javascript:, vbscript:, data:, file:, content:; in any case, and also
+  // when hidden behind leading spaces, control characters or escapes).
+  // Web pages, mail, phone, store and app links all open.
   static bool MayOpenLink(std::string_view url);
   // Application::OpenURL when MayOpenLink, else a console warning; true
   // when opened.

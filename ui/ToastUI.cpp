@@ -1,16 +1,21 @@
 #include "ui/ToastUI.h"
 
+#include "platform/engine/Routine.h"
 #include "platform/ui/UIFields.h"
 
 namespace SorvaHot {
+namespace {
+constexpr float _STAY_SECONDS = 1.5f;
+}
 
 void ToastUI::TweenReverse() {
   auto* tween = tweenScale.Get();
   if (!tween) {
-    Destroy();
+    // A template without a shrink still shows its text as long as one with.
+    StartCoroutine(DestroyAfterStay());
     return;
   }
-  tween->delay = 1.5f;
+  tween->delay = _STAY_SECONDS;
   Platform::Handle<ToastUI> self(this);
   Platform::UIEventDelegate done;
   done.callback = [self] {
@@ -18,6 +23,12 @@ void ToastUI::TweenReverse() {
   };
   tween->onFinished.push_back(std::move(done));
   tween->PlayReverse();
+}
+
+// On real time, the clock of the scale tweens.
+Platform::Routine ToastUI::DestroyAfterStay() {
+  co_await Platform::WaitForSecondsRealtime(_STAY_SECONDS);
+  Destroy();
 }
 
 void ToastUI::Destroy() { Platform::Object::Destroy(gameObject()); }

@@ -173,6 +173,25 @@ TEST_F(UICommonTest, ToastShrinksAndGoesAfterItsTemplateAsksForIt) {
   EXPECT_FALSE(toast);
 }
 
+TEST_F(UICommonTest, ToastWithoutATweenStaysAsLongBeforeItGoes) {
+  auto noTween = dialogtest::TemplateBundle::Sample("ToastUI");
+  noTween["components"].erase(2);
+  noTween["components"][2]["fields"].erase("tweenScale");
+  bundle->overrides["ToastUI"] = noTween;
+  UICommon::ShowToast("hello");
+  auto* root = Platform::GameObject::Find("ToastUI");
+  ASSERT_TRUE(root);
+  Handle<ToastUI> toast(root->GetComponent<ToastUI>());
+  ASSERT_TRUE(toast);
+  ASSERT_FALSE(toast->tweenScale);
+  player.Step(0.1);
+  toast->TweenReverse();
+  for (int i = 0; i < 14; ++i) player.Step(0.1);
+  EXPECT_TRUE(toast);
+  for (int i = 0; i < 2; ++i) player.Step(0.1);
+  EXPECT_FALSE(toast);
+}
+
 TEST_F(UICommonTest, PreserveBoxMakesOneIconPerLinkPairAndOpensOnlySafeLinks) {
   const std::vector<std::string> links = {"logo_fb",      "https://fb.example/a b c", "logo_discord",
                                           "javascript:alert(1)", "dangling"};
@@ -192,15 +211,33 @@ TEST_F(UICommonTest, PreserveBoxMakesOneIconPerLinkPairAndOpensOnlySafeLinks) {
   EXPECT_EQ(Platform::Application::OpenedURLs(), std::vector<std::string>{"https://fb.example/a%20b%20c"});
 }
 
-TEST_F(UICommonTest, LinksOpenOnlyForWebAndTheGamesOwnSchemes) {
+TEST_F(UICommonTest, LinksOpenUnlessTheirSchemeRunsScriptOrReadsFiles) {
   struct Case {
     const char* url;
     bool opens;
-  } cases[] = {{"https://discord.gg/x", true}, {"HTTP://Example.test/", true}, {"sorvatest://event/1", true},
-               {"SorvaTest:home", true},       {"http:/x", false},           {"javascript:alert(1)", false},
-               {"file:///etc/passwd", false},  {"intent://x#Intent;end", false}, {"market://details?id=x", false},
-               {"/relative/path", false},      {"", false},                 {"https://a.test/\nb", false}};
+  } cases[] = {// web, mail, phone, store and app links, and what is no URL at all
+               {"https://discord.gg/x", true}, {"HTTP://Example.test/", true}, {"http:/x", true},
+               {"mailto:help@example.test", true}, {"tel:+15550100", true}, {"market://details?id=x", true},
+               {"intent://x#Intent;end", true}, {"sorvatest://event/1", true}, {"fb://page/1", true},
+               {"/relative/path", true}, {"", true}, {"https://a.test/\nb", true},
+               {"https://a.test/?next=javascript:x", true}, {"javascripts:x", true}, {"datas:x", true},
+               // script and local files, however they are dressed
+               {"javascript:alert(1)", false}, {"JavaScript:alert(1)", false}, {"vbscript:msgbox(1)", false},
+               {"data:text/html,<script>x</script>", false}, {"DATA:,x", false}, {"file:///etc/passwd", false},
+               {"content://com.example.provider/x", false}, {" javascript:x", false}, {"\x01\x1f javascript:x", false},
+               {"\tjava\nscr\ript:x", false}, {"%20javascript:x", false}, {"%4aavascript:x", false},
+               {"\x7f file:///x", false}};
   for (const auto& c : cases) EXPECT_EQ(DialogSettings::MayOpenLink(c.url), c.opens) << c.url;
+
+  // Through the preserve box: a support mail link opens, a script link does not.
+  auto box = UICommon::ShowPreserveMessageBox(
+      "p", std::vector<std::string>{"logo_fb", "mailto:help@example.test", "logo_discord", "javascript:alert(1)"}, "ok",
+      {}, "tip", std::nullopt, {}, 0, false);
+  ASSERT_TRUE(box);
+  auto* preserve = dynamic_cast<PreserveMessageBox*>(box.Get());
+  ASSERT_TRUE(preserve);
+  for (auto* icon : preserve->iconGrid->GetChildList()) Platform::UIEvents::Click(icon);
+  EXPECT_EQ(Platform::Application::OpenedURLs(), std::vector<std::string>{"mailto:help@example.test"});
 }
 
 TEST_F(UICommonTest, PreserveBoxFallsBackToThePlainBox) {

@@ -18,6 +18,7 @@
 #include "apps/player/TerminalScreen.h"
 #include "base/RuntimeData.h"
 #include "devserver/DevServer.h"
+#include "effects/Common_RenderFeature.h"
 #include "hotupdate/HybridDataCryptor.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
@@ -226,6 +227,7 @@ int PlayerApp::Run() {
   Platform::Camera::RegisterComponent();
   SorvaHybrid::HybridUISetup::Install();
   SorvaHybrid::HybridStart::RegisterComponent();
+  Common_RenderFeature::RegisterComponents();  // the camera effects, and the UI cameras' mirror
 
   auto startScene = Platform::Resources::LoadBytes("StartScene");
   if (!startScene) return setupError("the resources hold no StartScene");

@@ -223,4 +223,54 @@ TEST_F(PlayerLaunch, AReleaseMadeFromAChangedModuleIsPatchedToOnTheNextRun) {
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "h"), 0);
 }
 
+TEST_F(PlayerLaunch, WithArabicSupportUICamerasMirrorAndLabelsMirrorBackInStep) {
+  // A release whose initial scene holds the probe alone, as package and as
+  // content-delivery tree, so the launch seeds it and finds it up to date.
+  const std::string scene = tmp / "InitialScene.json";
+  std::ofstream(scene) << R"({"name": "InitialScene", "objects": [
+      {"name": "Probe", "components": [{"type": "MirrorProbe.Check"}]}]})";
+  SorvaBuild::ReleaseInputs in;
+  in.hybridID = kHybridID;
+  in.version = 1;
+  in.metaImages = {kSample + "/meta/SampleGame.meta"};
+  in.codeModules = {MIRROR_PROBE_MODULE};
+  in.bundleFiles = {scene};
+  in.packageDir = tmp / "package";
+  in.cdnDir = tmp / "cdn";
+  auto made = SorvaBuild::MakeRelease(in, {}, SampleKey());
+  ASSERT_TRUE(made.success) << made.error;
+
+  auto text = Platform::FileUtil::ReadAll(kSample + "/resources/RuntimeData.json");
+  ASSERT_TRUE(text);
+  auto config = nlohmann::ordered_json::parse(*text);
+  ASSERT_EQ(config["_supportArab"], true);  // the sample's own setting
+  struct Case {
+    bool supportArab;
+    std::vector<std::string> lines;
+  } cases[] = {{true,
+                {"console: mirror probe: effect template built", "console: mirror probe: UI camera has MirrorFlipCamera",
+                 "console: mirror probe: display off: camera plain, label plain",
+                 "console: mirror probe: display on: camera mirrored, label mirrored",
+                 "console: mirror probe: display off: camera plain, label plain"}},
+               // Without the support no camera mirrors, so a game must not turn the display on.
+               {false,
+                {"console: mirror probe: effect template built", "console: mirror probe: UI camera has no MirrorFlipCamera",
+                 "console: mirror probe: display off: camera plain, label plain",
+                 "console: mirror probe: display on: camera plain, label mirrored",
+                 "console: mirror probe: display off: camera plain, label plain"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.supportArab);
+    config["_supportArab"] = c.supportArab;
+    const std::string path = tmp / "RuntimeData.json";
+    std::ofstream(path) << config.dump(2);
+    fs::remove_all(data);
+    Finished run = Player({"--config", path, "--package", tmp / "package", "--cdn", tmp / "cdn"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> probe;
+    for (const auto& l : Lines(run.out))
+      if (Contains(l, "mirror probe:")) probe.push_back(l);
+    EXPECT_EQ(probe, c.lines) << run.out;
+  }
+}
+
 }  // namespace
