@@ -349,7 +349,9 @@ class LineConverter {
   // text: the nearest words on both sides are right to left (a line edge
   // counts as right to left, and one side at least is a word). In a
   // left-to-right line such a word is laid out as left to right and keeps
-  // its brackets.
+  // its brackets. So does a run of two or more punctuation words that goes
+  // to the left-to-right section (the run that ends a line): the layout
+  // keeps its order, which already shows "( ... )" the right way round.
   void MarkMirroredPunctuation() {
     if (_isLTRContext) return;
     const auto& words = _s.words;
@@ -369,6 +371,17 @@ class LineConverter {
       if (own == kNone && !words[k].spacer)
         info[k].mirror = left != kLTR && right[k] != kLTR && (left == kRTL || right[k] == kRTL);
       if (own != kNone) left = own;
+    }
+    for (size_t k = 0; k < n;) {
+      if (words[k].spacer || side(k) != kNone || info[k].rightSection) {
+        ++k;
+        continue;
+      }
+      size_t e = k, count = 0;
+      for (; e < n && (words[e].spacer || side(e) == kNone); ++e) count += !words[e].spacer;
+      if (count > 1)
+        for (size_t j = k; j < e; ++j) info[j].mirror = false;
+      k = e;
     }
   }
 

@@ -167,6 +167,15 @@ TEST(RTLConvert, MendedFaultsAgreeWithReferences) {
       {"square bracket words", U"\u0628 [ \u0628\u0628 ] \u0628", U"\uFE8F [ \uFE90\uFE91 ] \uFE8F"},
       {"bracket words at the line edges", U"( \u0628 )", U"( \uFE8F )"},
       {"guillemet words", U"\u00AB \u0628 \u00BB \u0628", U"\uFE8F \u00AB \uFE8F \u00BB"},
+      // A run of punctuation words that ends the line keeps its order and
+      // its brackets; inside the line or at its start the run is mirrored.
+      {"bracket pair around dots ends the line", U"\u0628 ( ... )", U"( ... ) \uFE8F"},
+      {"bracket pair around an exclamation mark ends the line", U"\u0628 ( ! )", U"( ! ) \uFE8F"},
+      {"empty bracket pair ends the line", U"\u0628 ( )", U"( ) \uFE8F"},
+      {"empty bracket pair with two spaces ends the line", U"\u0628 (  )", U"(  ) \uFE8F"},
+      {"guillemets around dots end the line", U"\u0628 \u00AB ... \u00BB", U"\u00AB ... \u00BB \uFE8F"},
+      {"bracket pair around dots inside the line", U"\u0628 ( ... ) \u0628\u0628", U"\uFE90\uFE91 ( ... ) \uFE8F"},
+      {"bracket pair around dots starts the line", U"( ... ) \u0628", U"\uFE8F ( ... )"},
   };
   for (const Mend& m : mends) {
     EXPECT_EQ(Hex(Shape(m.in)), Hex(m.out)) << m.name;
