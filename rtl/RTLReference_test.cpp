@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "rtl/RTL.h"
+#include "rtl/RTLCharClass.h"
 #include "rtl/RTLLetterShaper.h"
 #include "rtl/RTLTestSupport.h"
 
@@ -64,6 +66,8 @@ bool IsArabicWord(std::u32string_view w) {
 struct Tally {
   std::map<std::string, int> excluded;
   int compared = 0, icuMatches = 0, friBidiCompared = 0, friBidiMatches = 0;
+  int runsAsWritten = 0;         // lines ending in a punctuation run, checked apart
+  int punctuationOwnOrder = 0;   // of the excluded: the layout's own order of punctuation words
   std::vector<std::string> failures;
 
   void Fail(const std::string& what) {
@@ -83,11 +87,108 @@ bool AlefMaksuraJoinsNext(std::u32string_view w) {
   return false;
 }
 
+bool IsPunctuationWord(std::u32string_view w) {
+  if (w.empty()) return false;
+  for (char32_t c : w)
+    if (!IsPunctuation(c)) return false;
+  return true;
+}
+
+// A word of two or more punctuation characters that is no palindrome: the
+// layout shows it in its written order, ICU reversed.
+bool HasOneWayPunctuationWord(std::u32string_view in) {
+  for (size_t from = 0; from <= in.size();) {
+    size_t end = in.find_first_of(U" \n", from);
+    if (end == std::u32string_view::npos) end = in.size();
+    const std::u32string_view w = in.substr(from, end - from);
+    if (w.size() > 1 && IsPunctuationWord(w) && !std::equal(w.begin(), w.end(), w.rbegin())) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// Punctuation words after the last word of a right-to-left line that does
+// not end in punctuation stand at the line's left edge, where the layout
+// keeps a run of them in its written order (so "( ... )" shows as written);
+// ICU reverses and mirrors the run. What that means for one line: nothing
+// (no such run, or one that reads the same both ways), a run that ends the
+// line after a right-to-left word (checked as written), or a reason not to
+// compare.
+struct PunctuationTail {
+  std::u32string_view head, run;  // run not empty: the line is head + " " + run
+  const char* exclusion = nullptr;
+};
+
+PunctuationTail PunctuationTailOf(std::u32string_view line) {
+  std::vector<std::u32string_view> words;
+  for (size_t from = 0;;) {
+    const size_t space = line.find(U' ', from);
+    words.push_back(line.substr(from, space - from));
+    if (space == std::u32string_view::npos) break;
+    from = space + 1;
+  }
+  size_t s = words.size();
+  while (s > 0 && !words[s - 1].empty() && IsPunctuation(words[s - 1].back())) --s;
+  PunctuationTail tail;
+  // Arabic punctuation there counts as right to left where it starts a word
+  // in visual order and as punctuation elsewhere, which parts such runs.
+  bool arabicPunctuation = false, run = false;
+  for (size_t k = s; k < words.size(); ++k) {
+    arabicPunctuation |= std::any_of(words[k].begin(), words[k].end(), [](char32_t c) { return RTL::IsRTL(c) && IsPunctuation(c); });
+    run |= k > s && IsPunctuationWord(words[k]) && IsPunctuationWord(words[k - 1]);
+  }
+  if (run && arabicPunctuation) {
+    tail.exclusion = "Arabic punctuation among punctuation words at the left edge (taken for a right-to-left word)";
+    return tail;
+  }
+  for (size_t k = s; k < words.size();) {
+    size_t e = k;
+    while (e < words.size() && IsPunctuationWord(words[e])) ++e;
+    if (e - k > 1) {
+      const size_t from = static_cast<size_t>(words[k].data() - line.data());
+      const std::u32string_view run = line.substr(from, static_cast<size_t>(words[e - 1].end() - words[k].begin()));
+      if (IcuVisual(run, true) != run) {
+        if (k == s && e == words.size() && s > 0 && std::any_of(words[s - 1].begin(), words[s - 1].end(), RTL::IsRTL)) {
+          tail.head = line.substr(0, from - 1);
+          tail.run = run;
+        } else {
+          tail.exclusion = "a punctuation run before words that end in punctuation, in its written order";
+          return tail;
+        }
+      }
+    }
+    k = e == k ? k + 1 : e;
+  }
+  return tail;
+}
+
 void CompareOne(std::u32string_view in, bool rtl, Tally& t) {
   const std::u32string ours = U32(RTL::Convert(U8(in), RTL::NumberFormat::Context, !rtl));
   if (ours.find(0xFDF2) != std::u32string::npos) {
     ++t.excluded["Allah ligature"];
     return;
+  }
+  if (rtl && HasOneWayPunctuationWord(in)) {
+    ++t.excluded["a punctuation word that reads otherwise backwards (\"?!\"), laid out as written like a formula"];
+    ++t.punctuationOwnOrder;
+    return;
+  }
+  if (rtl && in.find(U'\n') == std::u32string_view::npos) {
+    const PunctuationTail tail = PunctuationTailOf(in);
+    if (tail.exclusion) {
+      ++t.excluded[tail.exclusion];
+      ++t.punctuationOwnOrder;
+      return;
+    }
+    if (!tail.run.empty()) {
+      // The run first as written, then ICU's result for the rest of the line.
+      ++t.runsAsWritten;
+      const std::u32string expected = std::u32string(tail.run) + U" " + NormalizeChoices(IcuVisual(tail.head, true));
+      if (ours != expected)
+        t.Fail("punctuation run at the end " + U8(in) + "\n  in   " + Hex(in) + "\n  ours " + Hex(ours) +
+               "\n  want " + Hex(expected));
+      return;
+    }
   }
   for (char32_t c : in)
     if (HasBorrowedForms(c) || (!FindLetterForms(c) && c >= 0x0622 && c <= 0x06FF && !RTL::IsRTLNumber(c) &&
@@ -122,6 +223,8 @@ void Report(const char* what, int total, const Tally& t) {
                                               ? t.excluded.at("ICU: alef maksura before a letter")
                                               : 0),
               t.friBidiMatches, t.friBidiCompared);
+  if (t.runsAsWritten)
+    std::printf("  punctuation run at the end in its written order, the rest compared with ICU: %d\n", t.runsAsWritten);
   for (const auto& [why, n] : t.excluded) std::printf("  not compared (%s): %d\n", why.c_str(), n);
   for (const auto& f : t.failures) ADD_FAILURE() << f;
 }
@@ -257,6 +360,30 @@ class SentenceMaker {
     return Join(parts);
   }
 
+  // Arabic words with a run of punctuation words (a bracket pair or quotes
+  // around dots, marks or nothing, or marks alone) at the end of the line,
+  // inside it or at its start.
+  std::string PunctuationRun() {
+    static const char* kPairs[][2] = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"\xC2\xAB", "\xC2\xBB"}, {"\"", "\""}};
+    static const char* kMarks[] = {"...", "!", "?", "!!", "?!", "\xD8\x9F", "\xD8\x8C", ".", ":", "-", "*", "'",
+                                   "..", "!!!", "!?!"};
+    std::vector<std::string> run;
+    const size_t inner = Pick(3);
+    for (size_t i = 0; i < inner + (Pick(3) == 0 ? 2 : 0); ++i) run.push_back(kMarks[Pick(std::size(kMarks))]);
+    if (run.size() < 2 || Pick(3) > 0) {
+      const auto& pair = kPairs[Pick(std::size(kPairs))];
+      run.insert(run.begin(), pair[0]);
+      run.push_back(pair[1]);
+    }
+    std::vector<std::string> parts;
+    const size_t n = 1 + Pick(5);
+    for (size_t i = 0; i < n; ++i) parts.push_back(Arabic(Pick(4) == 0));
+    const size_t where = Pick(3);  // 0 at the end, 1 inside, 2 at the start
+    const size_t at = where == 0 || n == 1 ? n : where == 2 ? 0 : 1 + Pick(n - 1);
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), Join(run));
+    return Join(parts);
+  }
+
   // Numbers next to each other or to English words, and numbers glued to
   // signs: the layout orders these its own way.
   std::string AdjacentNumbers() {
@@ -297,6 +424,7 @@ TEST(RTLReference, GeneratedSentences) {
       {"runs of spaces", true, [&] { return maker.Spaced(false); }},
       {"runs of spaces in left-to-right-context lines", false, [&] { return maker.Spaced(true); }},
       {"bracket words among Arabic words", true, [&] { return maker.BracketWords(false); }},
+      {"runs of punctuation words among Arabic words", true, [&] { return maker.PunctuationRun(); }},
       {"texts of several lines", true,
        [&] { return maker.Sentence(true, true, true) + "\n" + maker.Sentence(true, true, false) + "\n\n" +
                     maker.Sentence(false, false, false); }},
@@ -306,7 +434,8 @@ TEST(RTLReference, GeneratedSentences) {
     const int n = 3000;
     for (int i = 0; i < n; ++i) CompareOne(U32(k.make()), k.rtl, t);
     Report(k.name, n, t);
-    EXPECT_EQ(t.compared, n) << k.name;
+    EXPECT_EQ(t.compared + t.runsAsWritten + t.punctuationOwnOrder, n) << k.name;
+    EXPECT_GT(t.compared, n / 2) << k.name;
   }
   // Not compared: counted only, to show how far the layout's own ordering
   // goes from the references where it differs on purpose.
