@@ -13,38 +13,47 @@ namespace {
 
 // ---- UTF-8 at the edges; code points inside -------------------------------
 
-bool DecodeUtf8(std::string_view in, std::u32string& out) {
-  out.clear();
-  out.reserve(in.size());
+// Decodes one line of UTF-8 into code points in reverse order, the last one
+// at end[-1] (room for in.size() cells before end). Returns the first cell,
+// or nullptr for malformed UTF-8.
+char32_t* DecodeReversed(std::string_view in, char32_t* end) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const auto* end = p + in.size();
-  while (p < end) {
+  const auto* stop = p + in.size();
+  char32_t* out = end;
+  while (p < stop) {
     const unsigned char b = *p;
     if (b < 0x80) {
-      out.push_back(b);
+      *--out = b;
       ++p;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0) {  // Arabic letters: two bytes
+      if (stop - p < 2 || (p[1] & 0xC0) != 0x80) return nullptr;
+      const char32_t cp = (char32_t{b & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+      if (cp < 0x80) return nullptr;
+      *--out = cp;
+      p += 2;
       continue;
     }
     int n;
     char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) n = 1, cp = b & 0x1F, min = 0x80;
-    else if ((b & 0xF0) == 0xE0) n = 2, cp = b & 0x0F, min = 0x800;
+    if ((b & 0xF0) == 0xE0) n = 2, cp = b & 0x0F, min = 0x800;
     else if ((b & 0xF8) == 0xF0) n = 3, cp = b & 0x07, min = 0x10000;
-    else return false;
-    if (end - p < n + 1) return false;
+    else return nullptr;
+    if (stop - p < n + 1) return nullptr;
     for (int k = 1; k <= n; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
+      if ((p[k] & 0xC0) != 0x80) return nullptr;
       cp = (cp << 6) | (p[k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out.push_back(cp);
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+    *--out = cp;
     p += n + 1;
   }
-  return true;
+  return out;
 }
 
 // Writes c at p (room for 4 bytes); returns the bytes written.
-size_t PutUtf8(char* p, char32_t c) {
+inline size_t PutUtf8(char* p, char32_t c) {
   if (c < 0x80) {
     p[0] = static_cast<char>(c);
     return 1;
@@ -65,6 +74,30 @@ size_t PutUtf8(char* p, char32_t c) {
   p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   p[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
+}
+
+// Writes [from, to) at p (room for 4 bytes each); returns the bytes written.
+size_t PutUtf8(char* p, const char32_t* from, const char32_t* to) {
+  char* q = p;
+  for (; from < to; ++from) {
+    const char32_t c = *from;
+    if (c < 0x80) {
+      *q++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      q[0] = static_cast<char>(0xC0 | (c >> 6));
+      q[1] = static_cast<char>(0x80 | (c & 0x3F));
+      q += 2;
+    } else {
+      q += PutUtf8(q, c);
+    }
+  }
+  return static_cast<size_t>(q - p);
+}
+
+// Grows a scratch buffer to at least n cells; never shrinks it (so nothing
+// is filled again from line to line).
+void Grow(std::u32string& b, size_t n) {
+  if (b.size() < n) b.resize(std::max(n, 2 * b.size()));
 }
 
 // ---- word layout ----------------------------------------------------------
@@ -166,7 +199,6 @@ struct WordInfo {
   bool swapAllowed = false;
   bool rightSection = false;
   bool mirror = false;  // a word of punctuation alone inside right-to-left text
-  WordClass cls;
 };
 
 struct Word {
@@ -176,13 +208,13 @@ struct Word {
   // (the separators around it are the run's spaces, so the output keeps the
   // input's spaces) and goes with the words around it.
   bool spacer = false;
+  WordClass cls;
 };
 
 // Scratch buffers, reused from line to line and from call to call on the
 // same thread. They hold no state between calls: everything is rewritten
 // before it is read.
 struct LineScratch {
-  std::u32string text;
   std::u32string chars;
   std::u32string shaped;
   std::vector<Word> words;
@@ -203,38 +235,54 @@ class LineConverter {
     _ctx.numberFormat = numberFormat;
   }
 
-  void ConvertLine(std::u32string_view textLine, std::string& dst) {
+  // One line of UTF-8 (without its line break) appended to dst; false for
+  // malformed UTF-8.
+  bool ConvertLine(std::string_view textLine, std::string& dst) {
     _ctx.Reset();
-    if (textLine.empty()) return;
-    Shape(textLine);
+    if (textLine.empty()) return true;
+    Grow(_s.chars, textLine.size());
+    char32_t* end = _s.chars.data() + textLine.size();
+    char32_t* cells = DecodeReversed(textLine, end);
+    if (!cells) return false;
+    const auto n = static_cast<size_t>(end - cells);
+    Grow(_s.shaped, n);
+    _n = ShapeLine(cells, n, _s.shaped.data(), _ctx);
     SplitWords();
     Layout();
     Emit(dst);
+    return true;
   }
 
  private:
-  void Shape(std::u32string_view textLine) {
-    auto& chars = _s.chars;
-    chars.resize(textLine.size());
-    std::reverse_copy(textLine.begin(), textLine.end(), chars.begin());
-    auto& shaped = _s.shaped;
-    shaped.resize(chars.size());
-    size_t n = 0;
-    for (size_t i = 0; i < chars.size(); ++i) shaped[n++] = ShapeChar(chars, i, _ctx);
-    shaped.resize(n);
-  }
-
+  // The words of the shaped line with their classes (counted as the words
+  // are found), the Allah ligature put in.
   void SplitWords() {
     auto& words = _s.words;
-    const auto& s = _s.shaped;
+    char32_t* s = _s.shaped.data();
+    const size_t n = _n;
     words.clear();
+    _anyAllah = _anyPunctuationWord = _anySpacer = false;
     size_t start = 0;
-    for (size_t i = 0; i <= s.size(); ++i) {
-      if (i < s.size() && s[i] != U' ') continue;
-      Word w{start, i - start, i == start};
-      if (!w.spacer && IsAllah(std::u32string_view(s).substr(w.off, w.len))) {
-        _s.shaped[w.off] = kAllah;
-        w.len = 1;
+    size_t counts[kWordClasses] = {};
+    for (size_t i = 0; i <= n; ++i) {
+      if (i < n && s[i] != U' ') {
+        ++counts[flags::WordClass(s[i])];
+        continue;
+      }
+      Word w{start, i - start, i == start, {}};
+      if (w.spacer) {
+        _anySpacer = true;
+      } else {
+        if (IsAllah(std::u32string_view(s + w.off, w.len))) {
+          s[w.off] = kAllah;
+          w.len = 1;
+          _anyAllah = true;
+          std::fill(std::begin(counts), std::end(counts), 0);
+          ++counts[flags::WordClass(kAllah)];
+        }
+        w.cls = ClassifyCounts(counts, w.len);
+        _anyPunctuationWord |= w.cls.isAllPunctuation;
+        std::fill(std::begin(counts), std::end(counts), 0);
       }
       words.push_back(w);
       start = i + 1;
@@ -276,11 +324,11 @@ class LineConverter {
       if (words[k].spacer) continue;
       // Moving the first character to the end changes no count, so the
       // class holds before and after the swap.
-      wi.cls = ClassifyWord(std::u32string_view(s.data() + words[k].off, words[k].len));
-      wi.rightSection = wi.cls.hasRTLChar || wi.cls.hasRTLNum || (wi.cls.isAllPunctuation && wi.next && !_isLTRContext);
+      const WordClass& cls = words[k].cls;
+      wi.rightSection = cls.hasRTLChar || cls.hasRTLNum || (cls.isAllPunctuation && wi.next && !_isLTRContext);
     }
-    PlaceSpacers();
-    MarkMirroredPunctuation();
+    if (_anySpacer) PlaceSpacers();
+    if (_anyPunctuationWord) MarkMirroredPunctuation();
 
     _s.sectionR.clear();
     _s.sectionL.clear();
@@ -296,7 +344,7 @@ class LineConverter {
           if ((rest.isAllLTR && wi.next && !_isLTRContext) || (rest.isAllRTL && !wi.next && _isLTRContext))
             std::rotate(b, b + 1, b + static_cast<std::ptrdiff_t>(w.len));
         }
-        const WordClass& cls = wi.cls;
+        const WordClass& cls = w.cls;
         if (cls.isAllRTL && !cls.hasPunctuation) {
           // Right-to-left letters only: every rule below leaves the word as shaped.
         } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR) {
@@ -359,8 +407,8 @@ class LineConverter {
     const size_t n = words.size();
     enum : uint8_t { kNone, kLTR, kRTL };
     auto side = [&](size_t k) -> uint8_t {
-      if (words[k].spacer || info[k].cls.isAllPunctuation) return kNone;
-      return info[k].cls.hasRTLChar || info[k].cls.hasRTLNum ? kRTL : kLTR;
+      if (words[k].spacer || words[k].cls.isAllPunctuation) return kNone;
+      return words[k].cls.hasRTLChar || words[k].cls.hasRTLNum ? kRTL : kLTR;
     };
     auto& right = _s.sideRight;
     right.assign(n, kNone);
@@ -399,24 +447,33 @@ class LineConverter {
   }
 
   void Emit(std::string& dst) const {
-    const size_t bytes = 4 * _s.shaped.size() + _s.result.size();
+    const size_t bytes = 4 * _n + _s.result.size();
     size_t at = dst.size();
     dst.resize(at + bytes);
     char* p = dst.data();
-    auto emit = [&](uint32_t index, bool firstWord) {
-      if (!firstWord) p[at++] = ' ';
-      const Word& w = _s.words[index];
-      if (w.spacer) return;
-      for (size_t k = w.off; k < w.off + w.len; ++k) at += PutUtf8(p + at, _s.shaped[k]);
-    };
+    const char32_t* s = _s.shaped.data();
     const auto& r = _s.result;
-    for (size_t k = 0; k < r.size(); ++k) emit(_isLTRContext ? r[r.size() - 1 - k] : r[k], k == 0);
+    // Words that keep their order (a line of one direction) are the shaped
+    // text as it stands.
+    bool inOrder = !_anyAllah;
+    for (size_t k = 0; inOrder && k < r.size(); ++k) inOrder = r[_isLTRContext ? r.size() - 1 - k : k] == k;
+    if (inOrder) {
+      at += PutUtf8(p + at, s, s + _n);
+    } else {
+      for (size_t k = 0; k < r.size(); ++k) {
+        if (k > 0) p[at++] = ' ';
+        const Word& w = _s.words[_isLTRContext ? r[r.size() - 1 - k] : r[k]];
+        at += PutUtf8(p + at, s + w.off, s + w.off + w.len);
+      }
+    }
     dst.resize(at);
   }
 
   bool _isLTRContext;
   ShapeContext _ctx;
   LineScratch& _s;
+  size_t _n = 0;  // shaped characters of the line
+  bool _anyAllah = false, _anyPunctuationWord = false, _anySpacer = false;
 };
 
 }  // namespace
@@ -424,18 +481,16 @@ class LineConverter {
 std::string RTL::Convert(std::string_view originalText, NumberFormat numberFormat, bool isLTRContext) {
   try {
     thread_local LineScratch scratch;
-    std::u32string& text = scratch.text;
-    if (!DecodeUtf8(originalText, text)) return {};
     std::string result;
     result.reserve(originalText.size() + originalText.size() / 2);
     LineConverter converter(numberFormat, isLTRContext, scratch);
-    std::u32string_view rest(text);
+    std::string_view rest = originalText;
     for (;;) {
-      const size_t nl = rest.find(U'\n');
-      std::u32string_view line = rest.substr(0, nl);
-      if (nl != std::u32string_view::npos && !line.empty() && line.back() == U'\r') line.remove_suffix(1);
-      converter.ConvertLine(line, result);
-      if (nl == std::u32string_view::npos) break;
+      const size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!converter.ConvertLine(line, result)) return {};
+      if (nl == std::string_view::npos) break;
       result.push_back('\n');
       rest.remove_prefix(nl + 1);
     }

@@ -35,16 +35,12 @@ char32_t MirrorChar(char32_t c) {
 }
 
 WordClass ClassifyWord(std::u32string_view thisWord) {
-  // Class of each flag byte, in the order the classes are tried:
-  // punctuation, ASCII digit, right-to-left digit, left-to-right, right-to-left.
-  static constexpr auto kClassOf = [] {
-    std::array<uint8_t, 256> c{};
-    for (unsigned f = 0; f < 256; ++f)
-      c[f] = (f & flags::kPunct) ? 0 : (f & flags::kLTRDigit) ? 1 : (f & flags::kRTLDigit) ? 2 : (f & flags::kRTL) ? 4 : 3;
-    return c;
-  }();
-  size_t counts[5] = {};
-  for (char32_t c : thisWord) ++counts[kClassOf[flags::Of(c)]];
+  size_t counts[kWordClasses] = {};
+  for (char32_t c : thisWord) ++counts[flags::WordClass(c)];
+  return ClassifyCounts(counts, thisWord.size());
+}
+
+WordClass ClassifyCounts(const size_t (&counts)[kWordClasses], size_t size) {
   const size_t punct = counts[0], ltrNum = counts[1], rtlNum = counts[2], ltrChar = counts[3], rtlChar = counts[4];
   WordClass w;
   w.hasPunctuation = punct > 0;
@@ -58,8 +54,8 @@ WordClass ClassifyWord(std::u32string_view thisWord) {
   w.isEngMath = punct > 0 && noLetters && rtlNum == 0;
   w.isAllLTR = ltrChar > 0 && rtlChar == 0 && noDigits;
   w.isAllRTL = rtlChar > 0 && ltrChar == 0 && noDigits;
-  w.isAllPunctuation = punct == thisWord.size();
-  w.isRTLNumber = rtlNum > 0 && rtlNum == thisWord.size();
+  w.isAllPunctuation = punct == size;
+  w.isRTLNumber = rtlNum > 0 && rtlNum == size;
   return w;
 }
 

@@ -34,4 +34,11 @@ struct WordClass {
 
 WordClass ClassifyWord(std::u32string_view thisWord);
 
+// The counting behind ClassifyWord, for callers that count the characters
+// of a word as they find them (flags::WordClass): each character falls into
+// the first class that fits (punctuation, ASCII digit, right-to-left digit,
+// left to right, right-to-left letter).
+inline constexpr size_t kWordClasses = 5;
+WordClass ClassifyCounts(const size_t (&counts)[kWordClasses], size_t size);
+
 }  // namespace RTLService

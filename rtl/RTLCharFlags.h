@@ -65,6 +65,17 @@ constexpr std::array<uint8_t, 0x10000> Build() {
 inline constexpr std::array<uint8_t, 0x10000> kTable = Build();
 
 inline uint8_t Of(char32_t c) { return c < 0x10000 ? kTable[c] : 0; }
+
+// The word class of each flag byte, in the order the classes are tried:
+// punctuation 0, ASCII digit 1, right-to-left digit 2, left to right 3,
+// right-to-left letter 4.
+inline constexpr std::array<uint8_t, 256> kWordClassOf = [] {
+  std::array<uint8_t, 256> c{};
+  for (unsigned f = 0; f < 256; ++f)
+    c[f] = (f & kPunct) ? 0 : (f & kLTRDigit) ? 1 : (f & kRTLDigit) ? 2 : (f & kRTL) ? 4 : 3;
+  return c;
+}();
+inline size_t WordClass(char32_t c) { return kWordClassOf[Of(c)]; }
 inline bool RTL(char32_t c) { return (Of(c) & kRTL) != 0; }
 inline bool Punct(char32_t c) { return (Of(c) & kPunct) != 0; }
 inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }

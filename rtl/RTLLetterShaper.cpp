@@ -139,17 +139,24 @@ constexpr std::array<uint8_t, 0x10000> kRowIndex = BuildRowIndex();
 constexpr char32_t kHamza = 0x0621;
 constexpr char32_t kLam = 0x0644;
 
-bool IsValid(const std::u32string& chars, size_t j) { return j < chars.size() && chars[j] != 0 && chars[j] != U' '; }
+// One line in reverse logical order: c[i - 1] is the logically next
+// character, c[i + 1] the previous one.
+struct Cells {
+  char32_t* c;
+  size_t n;
 
-// Whether the character before position j (logically) joins forward to it.
-// Marks in between are transparent: the test looks through them.
-bool JoinsForward(const std::u32string& chars, size_t j) {
-  while (j < chars.size() && flags::Mark(chars[j])) ++j;
-  return IsValid(chars, j) && !flags::NonJoining(chars[j]);
-}
+  bool IsValid(size_t j) const { return j < n && c[j] != 0 && c[j] != U' '; }
+
+  // Whether the character before position j (logically) joins forward to it.
+  // Marks in between are transparent: the test looks through them.
+  bool JoinsForward(size_t j) const {
+    while (j < n && flags::Mark(c[j])) ++j;
+    return IsValid(j) && !flags::NonJoining(c[j]);
+  }
+};
 
 // The Lam-Alef ligature for alef form c: {isolated, final}, or {0, 0}.
-std::pair<char32_t, char32_t> LamAlef(char32_t c) {
+inline std::pair<char32_t, char32_t> LamAlef(char32_t c) {
   switch (c) {
     case 0x0622: case 0xFE81: return {0xFEF5, 0xFEF6};
     case 0x0623: case 0x0672: case 0xFE83: return {0xFEF7, 0xFEF8};
@@ -159,25 +166,25 @@ std::pair<char32_t, char32_t> LamAlef(char32_t c) {
   }
 }
 
-void Remember(ShapeContext& ctx, Form f) {
+inline void Remember(ShapeContext& ctx, Form f) {
   ctx.prevPrevForm = ctx.prevForm;
   ctx.prevForm = f;
 }
 
-char32_t SelectForm(std::u32string& chars, size_t& index, const LetterForms& row, ShapeContext& ctx) {
-  const char32_t c = chars[index];
-  const bool joinsPrev = JoinsForward(chars, index + 1);
+inline char32_t SelectForm(Cells cells, size_t& index, const LetterForms& row, ShapeContext& ctx) {
+  const char32_t c = cells.c[index];
+  const bool joinsPrev = cells.JoinsForward(index + 1);
   // The next letter has already been shaped; it joins this one when it took
   // a form that connects backwards. Non-joining characters in between have
   // cleared the remembered form; a join-causing one has set it to medial.
   const bool joinsNext =
-      index > 0 && IsValid(chars, index - 1) && (ctx.prevForm == Form::End || ctx.prevForm == Form::Middle);
+      index > 0 && cells.IsValid(index - 1) && (ctx.prevForm == Form::End || ctx.prevForm == Form::Middle);
 
-  if (index + 1 < chars.size() && chars[index + 1] == kLam) {
+  if (index + 1 < cells.n && cells.c[index + 1] == kLam) {
     const auto [isolated, final] = LamAlef(c);
     if (isolated != 0) {
-      const char32_t lig = JoinsForward(chars, index + 2) ? final : isolated;
-      chars[index] = chars[index + 1] = lig;
+      const char32_t lig = cells.JoinsForward(index + 2) ? final : isolated;
+      cells.c[index] = cells.c[index + 1] = lig;
       Remember(ctx, Form::End);
       ++index;
       return lig;
@@ -197,36 +204,21 @@ char32_t SelectForm(std::u32string& chars, size_t& index, const LetterForms& row
   return row.final;
 }
 
-}  // namespace
-
-std::span<const LetterForms> LetterFormTable() { return kRows; }
-
-const LetterForms* FindLetterForms(char32_t c) {
+inline const LetterForms* RowOf(char32_t c) {
   if (c >= 0x10000) return nullptr;
   const uint8_t r = kRowIndex[c];
   return r ? &kRows[r - 1] : nullptr;
 }
 
-char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
-  using NF = RTL::NumberFormat;
-  if ((c >= U'0' && c <= U'9')) {
-    const char32_t d = c - U'0';
-    if (numberFormat == NF::Arabic) return 0x0660 + d;
-    if (numberFormat == NF::Farsi) return (d >= 4 && d <= 6) ? 0x06F0 + d : 0x0660 + d;
-    return c;
-  }
-  if (c >= 0x0660 && c <= 0x0669) return numberFormat == NF::English ? U'0' + (c - 0x0660) : c;
-  if (c >= 0x06F0 && c <= 0x06F9) return numberFormat == NF::English ? U'0' + (c - 0x06F0) : c;
-  return 0;
-}
-
-char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
-  const char32_t c = chars[i];
+// What the output holds for cells.c[i]; a Lam-Alef ligature consumes the
+// next cell too and advances i past the lam.
+inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
+  const char32_t c = cells.c[i];
   if (c == U' ') {
     ctx.Reset();
     return c;
   }
-  if (const LetterForms* row = FindLetterForms(c)) return SelectForm(chars, i, *row, ctx);
+  if (const LetterForms* row = RowOf(c)) return SelectForm(cells, i, *row, ctx);
   // Marks are transparent: the letters around a mark join as if it were not
   // there.
   if (flags::Mark(c)) return c;
@@ -243,6 +235,32 @@ char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
   if (const char32_t d = ConvertDigit(c, ctx.numberFormat)) return d;
   if (c == kHamza) return 0xFE80;
   return c;
+}
+
+}  // namespace
+
+std::span<const LetterForms> LetterFormTable() { return kRows; }
+
+const LetterForms* FindLetterForms(char32_t c) { return RowOf(c); }
+
+char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
+  using NF = RTL::NumberFormat;
+  if ((c >= U'0' && c <= U'9')) {
+    const char32_t d = c - U'0';
+    if (numberFormat == NF::Arabic) return 0x0660 + d;
+    if (numberFormat == NF::Farsi) return (d >= 4 && d <= 6) ? 0x06F0 + d : 0x0660 + d;
+    return c;
+  }
+  if (c >= 0x0660 && c <= 0x0669) return numberFormat == NF::English ? U'0' + (c - 0x0660) : c;
+  if (c >= 0x06F0 && c <= 0x06F9) return numberFormat == NF::English ? U'0' + (c - 0x06F0) : c;
+  return 0;
+}
+
+size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx) {
+  const Cells line{cells, n};
+  size_t written = 0;
+  for (size_t i = 0; i < n; ++i) out[written++] = ShapeChar(line, i, ctx);
+  return written;
 }
 
 }  // namespace RTLService
