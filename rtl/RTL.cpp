@@ -1,6 +1,7 @@
 #include "rtl/RTL.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,22 +77,26 @@ inline size_t PutUtf8(char* p, char32_t c) {
   return 4;
 }
 
-// Writes [from, to) at p (room for 4 bytes each); returns the bytes written.
-size_t PutUtf8(char* p, const char32_t* from, const char32_t* to) {
-  char* q = p;
+// Writes [from, to) at p (room for 4 bytes each, and one more); returns
+// the end of what it wrote.
+char* PutUtf8(char* p, const char32_t* from, const char32_t* to) {
   for (; from < to; ++from) {
     const char32_t c = *from;
     if (c < 0x80) {
-      *q++ = static_cast<char>(c);
+      *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      q[0] = static_cast<char>(0xC0 | (c >> 6));
-      q[1] = static_cast<char>(0x80 | (c & 0x3F));
-      q += 2;
+      p[0] = static_cast<char>(0xC0 | (c >> 6));
+      p[1] = static_cast<char>(0x80 | (c & 0x3F));
+      p += 2;
+    } else if (c < 0x10000) {  // presentation forms: one store of four bytes, three of them kept
+      const uint32_t v = (0xE0u | (c >> 12)) | ((0x80u | ((c >> 6) & 0x3F)) << 8) | ((0x80u | (c & 0x3F)) << 16);
+      std::memcpy(p, &v, 4);
+      p += 3;
     } else {
-      q += PutUtf8(q, c);
+      p += PutUtf8(p, c);
     }
   }
-  return static_cast<size_t>(q - p);
+  return p;
 }
 
 // Grows a scratch buffer to at least n cells; never shrinks it (so nothing
@@ -103,6 +108,7 @@ void Grow(std::u32string& b, size_t n) {
 // ---- word layout ----------------------------------------------------------
 
 constexpr char32_t kAllah = 0xFDF2;
+constexpr uint8_t kRTLLetters = 16;  // the word class bit of right-to-left letters
 
 // The word Allah as shaped, in visual order: heh or teh marbuta final, lam
 // medial, lam initial, then nothing or one of the alef forms.
@@ -226,6 +232,7 @@ struct LineScratch {
   std::vector<uint32_t> sectionL;  // reversed: each word goes in front
   std::vector<uint32_t> result;    // reversed in a left-to-right context: each section goes in front
   std::u32string out, ltrFront, ltrTail;
+  std::string bytes;  // the converted text
 };
 
 class LineConverter {
@@ -235,9 +242,10 @@ class LineConverter {
     _ctx.numberFormat = numberFormat;
   }
 
-  // One line of UTF-8 (without its line break) appended to dst; false for
-  // malformed UTF-8.
-  bool ConvertLine(std::string_view textLine, std::string& dst) {
+  // One line of UTF-8 (without its line break) written at out (room for 4
+  // bytes per input byte and 4 more), out moved past it; false for malformed
+  // UTF-8.
+  bool ConvertLine(std::string_view textLine, char*& out) {
     _ctx.Reset();
     if (textLine.empty()) return true;
     Grow(_s.chars, textLine.size());
@@ -248,8 +256,14 @@ class LineConverter {
     Grow(_s.shaped, n);
     _n = ShapeLine(cells, n, _s.shaped.data(), _ctx);
     SplitWords();
+    // Words of right-to-left letters alone, one space apart, stay as shaped
+    // and in their order, whatever the line's direction.
+    if (_onlyLetterWords && !_anySpacer && !_anyAllah) {
+      out = PutUtf8(out, _s.shaped.data(), _s.shaped.data() + _n);
+      return true;
+    }
     Layout();
-    Emit(dst);
+    Emit(out);
     return true;
   }
 
@@ -262,11 +276,12 @@ class LineConverter {
     const size_t n = _n;
     words.clear();
     _anyAllah = _anyPunctuationWord = _anySpacer = false;
+    _onlyLetterWords = true;
     size_t start = 0;
-    size_t counts[kWordClasses] = {};
+    uint8_t classes = 0;
     for (size_t i = 0; i <= n; ++i) {
       if (i < n && s[i] != U' ') {
-        ++counts[flags::WordClass(s[i])];
+        classes |= flags::WordClassBit(s[i]);
         continue;
       }
       Word w{start, i - start, i == start, {}};
@@ -277,16 +292,17 @@ class LineConverter {
           s[w.off] = kAllah;
           w.len = 1;
           _anyAllah = true;
-          std::fill(std::begin(counts), std::end(counts), 0);
-          ++counts[flags::WordClass(kAllah)];
+          classes = flags::WordClassBit(kAllah);
         }
-        w.cls = ClassifyCounts(counts, w.len);
+        w.cls = ClassifyClasses(classes);
         _anyPunctuationWord |= w.cls.isAllPunctuation;
-        std::fill(std::begin(counts), std::end(counts), 0);
+        _onlyLetterWords &= classes == kRTLLetters;
+        classes = 0;
       }
       words.push_back(w);
       start = i + 1;
     }
+    if (_onlyLetterWords && !_anySpacer) return;  // the layout needs nothing more
     // What the layout of each word looks up about the words to its left:
     // their first character and where a walk over punctuation words stops.
     auto& first = _s.first;
@@ -446,11 +462,7 @@ class LineConverter {
     section.clear();
   }
 
-  void Emit(std::string& dst) const {
-    const size_t bytes = 4 * _n + _s.result.size();
-    size_t at = dst.size();
-    dst.resize(at + bytes);
-    char* p = dst.data();
+  void Emit(char*& out) const {
     const char32_t* s = _s.shaped.data();
     const auto& r = _s.result;
     // Words that keep their order (a line of one direction) are the shaped
@@ -458,22 +470,21 @@ class LineConverter {
     bool inOrder = !_anyAllah;
     for (size_t k = 0; inOrder && k < r.size(); ++k) inOrder = r[_isLTRContext ? r.size() - 1 - k : k] == k;
     if (inOrder) {
-      at += PutUtf8(p + at, s, s + _n);
-    } else {
-      for (size_t k = 0; k < r.size(); ++k) {
-        if (k > 0) p[at++] = ' ';
-        const Word& w = _s.words[_isLTRContext ? r[r.size() - 1 - k] : r[k]];
-        at += PutUtf8(p + at, s + w.off, s + w.off + w.len);
-      }
+      out = PutUtf8(out, s, s + _n);
+      return;
     }
-    dst.resize(at);
+    for (size_t k = 0; k < r.size(); ++k) {
+      if (k > 0) *out++ = ' ';
+      const Word& w = _s.words[_isLTRContext ? r[r.size() - 1 - k] : r[k]];
+      out = PutUtf8(out, s + w.off, s + w.off + w.len);
+    }
   }
 
   bool _isLTRContext;
   ShapeContext _ctx;
   LineScratch& _s;
   size_t _n = 0;  // shaped characters of the line
-  bool _anyAllah = false, _anyPunctuationWord = false, _anySpacer = false;
+  bool _anyAllah = false, _anyPunctuationWord = false, _anySpacer = false, _onlyLetterWords = false;
 };
 
 }  // namespace
@@ -481,20 +492,23 @@ class LineConverter {
 std::string RTL::Convert(std::string_view originalText, NumberFormat numberFormat, bool isLTRContext) {
   try {
     thread_local LineScratch scratch;
-    std::string result;
-    result.reserve(originalText.size() + originalText.size() / 2);
+    // Every code point gives at most one of at most 4 bytes (a space becomes
+    // the separator between two words).
+    auto& bytes = scratch.bytes;
+    if (bytes.size() < 4 * originalText.size() + 8) bytes.resize(4 * originalText.size() + 8);
+    char* out = bytes.data();
     LineConverter converter(numberFormat, isLTRContext, scratch);
     std::string_view rest = originalText;
     for (;;) {
       const size_t nl = rest.find('\n');
       std::string_view line = rest.substr(0, nl);
       if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!converter.ConvertLine(line, result)) return {};
+      if (!converter.ConvertLine(line, out)) return {};
       if (nl == std::string_view::npos) break;
-      result.push_back('\n');
+      *out++ = '\n';
       rest.remove_prefix(nl + 1);
     }
-    return result;
+    return std::string(bytes.data(), out);
   } catch (...) {
     // Only allocation can fail here; a partial text is never handed out.
     return {};

@@ -35,28 +35,43 @@ char32_t MirrorChar(char32_t c) {
 }
 
 WordClass ClassifyWord(std::u32string_view thisWord) {
-  size_t counts[kWordClasses] = {};
-  for (char32_t c : thisWord) ++counts[flags::WordClass(c)];
-  return ClassifyCounts(counts, thisWord.size());
+  uint8_t classes = 0;
+  for (char32_t c : thisWord) classes |= flags::WordClassBit(c);
+  return ClassifyClasses(classes);
 }
 
-WordClass ClassifyCounts(const size_t (&counts)[kWordClasses], size_t size) {
-  const size_t punct = counts[0], ltrNum = counts[1], rtlNum = counts[2], ltrChar = counts[3], rtlChar = counts[4];
+namespace {
+
+// Every character counts in exactly one class, so which classes occur
+// decides every flag ("all punctuation" holds for an empty word too).
+constexpr WordClass FromClasses(uint8_t classes) {
+  const bool punct = classes & 1, ltrNum = classes & 2, rtlNum = classes & 4, ltrChar = classes & 8,
+             rtlChar = classes & 16;
   WordClass w;
-  w.hasPunctuation = punct > 0;
-  w.hasLTRNum = ltrNum > 0;
-  w.hasRTLNum = rtlNum > 0;
-  w.hasLTRChar = ltrChar > 0;
-  w.hasRTLChar = rtlChar > 0;
-  const bool noLetters = ltrChar == 0 && rtlChar == 0;
-  const bool noDigits = ltrNum == 0 && rtlNum == 0;
-  w.isRTLMath = punct > 0 && noLetters && ltrNum == 0;
-  w.isEngMath = punct > 0 && noLetters && rtlNum == 0;
-  w.isAllLTR = ltrChar > 0 && rtlChar == 0 && noDigits;
-  w.isAllRTL = rtlChar > 0 && ltrChar == 0 && noDigits;
-  w.isAllPunctuation = punct == size;
-  w.isRTLNumber = rtlNum > 0 && rtlNum == size;
+  w.hasPunctuation = punct;
+  w.hasLTRNum = ltrNum;
+  w.hasRTLNum = rtlNum;
+  w.hasLTRChar = ltrChar;
+  w.hasRTLChar = rtlChar;
+  const bool noLetters = !ltrChar && !rtlChar;
+  const bool noDigits = !ltrNum && !rtlNum;
+  w.isRTLMath = punct && noLetters && !ltrNum;
+  w.isEngMath = punct && noLetters && !rtlNum;
+  w.isAllLTR = ltrChar && !rtlChar && noDigits;
+  w.isAllRTL = rtlChar && !ltrChar && noDigits;
+  w.isAllPunctuation = (classes & ~1) == 0;
+  w.isRTLNumber = classes == 4;
   return w;
 }
+
+constexpr auto kByClasses = [] {
+  std::array<WordClass, 32> t{};
+  for (uint8_t c = 0; c < 32; ++c) t[c] = FromClasses(c);
+  return t;
+}();
+
+}  // namespace
+
+WordClass ClassifyClasses(uint8_t classes) { return kByClasses[classes & 31]; }
 
 }  // namespace RTLService

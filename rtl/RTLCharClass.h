@@ -4,6 +4,7 @@
 // classification that the word layout decides on. All tests take one code
 // point; everything above the Basic Multilingual Plane is left to right.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace RTLService {
@@ -34,11 +35,11 @@ struct WordClass {
 
 WordClass ClassifyWord(std::u32string_view thisWord);
 
-// The counting behind ClassifyWord, for callers that count the characters
-// of a word as they find them (flags::WordClass): each character falls into
-// the first class that fits (punctuation, ASCII digit, right-to-left digit,
-// left to right, right-to-left letter).
-inline constexpr size_t kWordClasses = 5;
-WordClass ClassifyCounts(const size_t (&counts)[kWordClasses], size_t size);
+// The classification by the set of classes a word's characters fall into
+// (each character into the first that fits), for callers that collect the
+// set as they find the characters: bit 0 punctuation, 1 ASCII digit, 2
+// right-to-left digit, 3 left to right, 4 right-to-left letter
+// (flags::WordClassBit).
+WordClass ClassifyClasses(uint8_t classes);
 
 }  // namespace RTLService

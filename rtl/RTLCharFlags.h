@@ -66,16 +66,16 @@ inline constexpr std::array<uint8_t, 0x10000> kTable = Build();
 
 inline uint8_t Of(char32_t c) { return c < 0x10000 ? kTable[c] : 0; }
 
-// The word class of each flag byte, in the order the classes are tried:
-// punctuation 0, ASCII digit 1, right-to-left digit 2, left to right 3,
-// right-to-left letter 4.
-inline constexpr std::array<uint8_t, 256> kWordClassOf = [] {
+// The word class of each flag byte as one bit, in the order the classes
+// are tried: punctuation 1, ASCII digit 2, right-to-left digit 4, left to
+// right 8, right-to-left letter 16.
+inline constexpr std::array<uint8_t, 256> kWordClassBit = [] {
   std::array<uint8_t, 256> c{};
   for (unsigned f = 0; f < 256; ++f)
-    c[f] = (f & kPunct) ? 0 : (f & kLTRDigit) ? 1 : (f & kRTLDigit) ? 2 : (f & kRTL) ? 4 : 3;
+    c[f] = (f & kPunct) ? 1 : (f & kLTRDigit) ? 2 : (f & kRTLDigit) ? 4 : (f & kRTL) ? 16 : 8;
   return c;
 }();
-inline size_t WordClass(char32_t c) { return kWordClassOf[Of(c)]; }
+inline uint8_t WordClassBit(char32_t c) { return kWordClassBit[Of(c)]; }
 inline bool RTL(char32_t c) { return (Of(c) & kRTL) != 0; }
 inline bool Punct(char32_t c) { return (Of(c) & kPunct) != 0; }
 inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }
