@@ -88,7 +88,7 @@ char* PutUtf8(char* p, const char32_t* from, const char32_t* to) {
       p[0] = static_cast<char>(0xC0 | (c >> 6));
       p[1] = static_cast<char>(0x80 | (c & 0x3F));
       p += 2;
-    } else if (c < 0x10000) {  // presentation forms: one store of four bytes, three of them kept
+    } else if (c < 0x10000) {
       const uint32_t v = (0xE0u | (c >> 12)) | ((0x80u | ((c >> 6) & 0x3F)) << 8) | ((0x80u | (c & 0x3F)) << 16);
       std::memcpy(p, &v, 4);
       p += 3;
@@ -108,7 +108,8 @@ void Grow(std::u32string& b, size_t n) {
 // ---- word layout ----------------------------------------------------------
 
 constexpr char32_t kAllah = 0xFDF2;
-constexpr uint8_t kRTLLetters = 16;  // the word class bit of right-to-left letters
+// Word class bits (flags::WordClassBit).
+constexpr uint8_t kLTRDigits = 2, kLTRChars = 8, kRTLLetters = 16;
 
 // The word Allah as shaped, in visual order: heh or teh marbuta final, lam
 // medial, lam initial, then nothing or one of the alef forms.
@@ -151,8 +152,15 @@ bool TryFormula(std::u32string_view w) {
 // Splits a visual-order word into punctuation, left-to-right and
 // right-to-left runs; left-to-right runs come out in reading order.
 // Rewrites w in place (the length never changes).
-void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, bool nextWordStartsWithRTL,
+void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, uint8_t classes, bool nextWordStartsWithRTL,
                       std::u32string& out, std::u32string& ltrFront, std::u32string& ltrTail) {
+  if ((classes & (kLTRDigits | kLTRChars)) == 0) {
+    // No left-to-right run can open: the word keeps its order, each
+    // punctuation character mirrored.
+    for (size_t k = off; k < off + len; ++k)
+      if (flags::Punct(w[k])) w[k] = MirrorChar(w[k]);
+    return;
+  }
   enum class Run { None, Punct, LTR, RTL };
   Run run = Run::None;
   out.clear();
@@ -208,13 +216,15 @@ struct WordInfo {
 };
 
 struct Word {
-  size_t off = 0;
-  size_t len = 0;
+  uint32_t off = 0;
+  uint32_t len = 0;
   // The empty piece between two spaces of a run: it adds no text of its own
   // (the separators around it are the run's spaces, so the output keeps the
   // input's spaces) and goes with the words around it.
   bool spacer = false;
-  WordClass cls;
+  uint8_t classes = 0;  // the word classes its characters fall into
+
+  const WordClass& cls() const { return WordClassOfClasses(classes); }
 };
 
 // Scratch buffers, reused from line to line and from call to call on the
@@ -248,7 +258,8 @@ class LineConverter {
   bool ConvertLine(std::string_view textLine, char*& out) {
     _ctx.Reset();
     if (textLine.empty()) return true;
-    Grow(_s.chars, textLine.size());
+    if (textLine.size() > UINT32_MAX) return false;  // words are placed by 32-bit offsets
+    Grow(_s.chars, textLine.size() + 1);
     char32_t* end = _s.chars.data() + textLine.size();
     char32_t* cells = DecodeReversed(textLine, end);
     if (!cells) return false;
@@ -284,7 +295,10 @@ class LineConverter {
         classes |= flags::WordClassBit(s[i]);
         continue;
       }
-      Word w{start, i - start, i == start, {}};
+      Word& w = words.emplace_back();
+      w.off = static_cast<uint32_t>(start);
+      w.len = static_cast<uint32_t>(i - start);
+      w.spacer = i == start;
       if (w.spacer) {
         _anySpacer = true;
       } else {
@@ -294,12 +308,11 @@ class LineConverter {
           _anyAllah = true;
           classes = flags::WordClassBit(kAllah);
         }
-        w.cls = ClassifyClasses(classes);
-        _anyPunctuationWord |= w.cls.isAllPunctuation;
+        w.classes = classes;
+        _anyPunctuationWord |= w.cls().isAllPunctuation;
         _onlyLetterWords &= classes == kRTLLetters;
         classes = 0;
       }
-      words.push_back(w);
       start = i + 1;
     }
     if (_onlyLetterWords && !_anySpacer) return;  // the layout needs nothing more
@@ -340,7 +353,7 @@ class LineConverter {
       if (words[k].spacer) continue;
       // Moving the first character to the end changes no count, so the
       // class holds before and after the swap.
-      const WordClass& cls = words[k].cls;
+      const WordClass& cls = words[k].cls();
       wi.rightSection = cls.hasRTLChar || cls.hasRTLNum || (cls.isAllPunctuation && wi.next && !_isLTRContext);
     }
     if (_anySpacer) PlaceSpacers();
@@ -360,7 +373,7 @@ class LineConverter {
           if ((rest.isAllLTR && wi.next && !_isLTRContext) || (rest.isAllRTL && !wi.next && _isLTRContext))
             std::rotate(b, b + 1, b + static_cast<std::ptrdiff_t>(w.len));
         }
-        const WordClass& cls = w.cls;
+        const WordClass& cls = w.cls();
         if (cls.isAllRTL && !cls.hasPunctuation) {
           // Right-to-left letters only: every rule below leaves the word as shaped.
         } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR) {
@@ -368,11 +381,11 @@ class LineConverter {
           if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, MirrorChar);
         }
         else if (wi.next && cls.isAllRTL)
-          ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
+          ArrangeMixedWord(s, w.off, w.len, w.classes, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
         else if (TryFormula(view))
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
         else
-          ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
+          ArrangeMixedWord(s, w.off, w.len, w.classes, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
       }
       const auto index = static_cast<uint32_t>(k);
       if (wi.rightSection) {
@@ -423,8 +436,9 @@ class LineConverter {
     const size_t n = words.size();
     enum : uint8_t { kNone, kLTR, kRTL };
     auto side = [&](size_t k) -> uint8_t {
-      if (words[k].spacer || words[k].cls.isAllPunctuation) return kNone;
-      return words[k].cls.hasRTLChar || words[k].cls.hasRTLNum ? kRTL : kLTR;
+      const WordClass& cls = words[k].cls();
+      if (words[k].spacer || cls.isAllPunctuation) return kNone;
+      return cls.hasRTLChar || cls.hasRTLNum ? kRTL : kLTR;
     };
     auto& right = _s.sideRight;
     right.assign(n, kNone);

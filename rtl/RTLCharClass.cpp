@@ -40,38 +40,4 @@ WordClass ClassifyWord(std::u32string_view thisWord) {
   return ClassifyClasses(classes);
 }
 
-namespace {
-
-// Every character counts in exactly one class, so which classes occur
-// decides every flag ("all punctuation" holds for an empty word too).
-constexpr WordClass FromClasses(uint8_t classes) {
-  const bool punct = classes & 1, ltrNum = classes & 2, rtlNum = classes & 4, ltrChar = classes & 8,
-             rtlChar = classes & 16;
-  WordClass w;
-  w.hasPunctuation = punct;
-  w.hasLTRNum = ltrNum;
-  w.hasRTLNum = rtlNum;
-  w.hasLTRChar = ltrChar;
-  w.hasRTLChar = rtlChar;
-  const bool noLetters = !ltrChar && !rtlChar;
-  const bool noDigits = !ltrNum && !rtlNum;
-  w.isRTLMath = punct && noLetters && !ltrNum;
-  w.isEngMath = punct && noLetters && !rtlNum;
-  w.isAllLTR = ltrChar && !rtlChar && noDigits;
-  w.isAllRTL = rtlChar && !ltrChar && noDigits;
-  w.isAllPunctuation = (classes & ~1) == 0;
-  w.isRTLNumber = classes == 4;
-  return w;
-}
-
-constexpr auto kByClasses = [] {
-  std::array<WordClass, 32> t{};
-  for (uint8_t c = 0; c < 32; ++c) t[c] = FromClasses(c);
-  return t;
-}();
-
-}  // namespace
-
-WordClass ClassifyClasses(uint8_t classes) { return kByClasses[classes & 31]; }
-
 }  // namespace RTLService

@@ -14,6 +14,7 @@ enum : uint8_t {
   kRTLDigit = 16,
   kLTRDigit = 32,
   kJoinCausing = 64,
+  kNonJoining = 128,  // derived from the others (below)
 };
 
 constexpr std::array<uint8_t, 0x10000> Build() {
@@ -59,6 +60,10 @@ constexpr std::array<uint8_t, 0x10000> Build() {
   // Tatweel and the zero-width joiner join on both sides without a form of their own.
   f[0x0640] |= kJoinCausing;
   f[0x200D] |= kJoinCausing;
+  // Never joins the letter after it: digits, punctuation, right-joining
+  // letters and everything left to right, but not the join-causing ones.
+  for (auto& b : f)
+    if (!(b & kJoinCausing) && ((b & (kPunct | kRightJoining | kRTLDigit)) != 0 || (b & kRTL) == 0)) b |= kNonJoining;
   return f;
 }
 
@@ -82,10 +87,6 @@ inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }
 inline bool RTLDigit(char32_t c) { return (Of(c) & kRTLDigit) != 0; }
 inline bool AnyDigit(char32_t c) { return (Of(c) & (kRTLDigit | kLTRDigit)) != 0; }
 inline bool JoinCausing(char32_t c) { return (Of(c) & kJoinCausing) != 0; }
-inline bool NonJoining(char32_t c) {
-  const uint8_t f = Of(c);
-  if (f & kJoinCausing) return false;
-  return (f & (kPunct | kRightJoining | kRTLDigit)) != 0 || (f & kRTL) == 0;
-}
+inline bool NonJoining(char32_t c) { return c >= 0x10000 || (kTable[c] & kNonJoining) != 0; }
 
 }  // namespace RTLService::flags

@@ -136,22 +136,29 @@ constexpr std::array<uint8_t, 0x10000> BuildRowIndex() {
 
 constexpr std::array<uint8_t, 0x10000> kRowIndex = BuildRowIndex();
 
+// The forms of every row by how the letter joins: neither side, only the
+// next letter, only the previous one, both.
+constexpr auto kFormsByJoins = [] {
+  std::array<std::array<char32_t, 4>, std::size(kRows)> f{};
+  for (size_t r = 0; r < std::size(kRows); ++r) f[r] = {kRows[r].isolated, kRows[r].initial, kRows[r].final, kRows[r].medial};
+  return f;
+}();
+
 constexpr char32_t kHamza = 0x0621;
 constexpr char32_t kLam = 0x0644;
 
 // One line in reverse logical order: c[i - 1] is the logically next
-// character, c[i + 1] the previous one.
+// character, c[i + 1] the previous one; c[n] is 0, which joins nothing.
 struct Cells {
   char32_t* c;
   size_t n;
 
-  bool IsValid(size_t j) const { return j < n && c[j] != 0 && c[j] != U' '; }
-
   // Whether the character before position j (logically) joins forward to it.
-  // Marks in between are transparent: the test looks through them.
+  // Marks in between are transparent: the test looks through them. Spaces,
+  // 0 and everything else non-joining do not join.
   bool JoinsForward(size_t j) const {
-    while (j < n && flags::Mark(c[j])) ++j;
-    return IsValid(j) && !flags::NonJoining(c[j]);
+    while (flags::Mark(c[j])) ++j;
+    return !flags::NonJoining(c[j]);
   }
 };
 
@@ -171,16 +178,16 @@ inline void Remember(ShapeContext& ctx, Form f) {
   ctx.prevForm = f;
 }
 
-inline char32_t SelectForm(Cells cells, size_t& index, const LetterForms& row, ShapeContext& ctx) {
+inline char32_t SelectForm(Cells cells, size_t& index, size_t row, ShapeContext& ctx) {
   const char32_t c = cells.c[index];
   const bool joinsPrev = cells.JoinsForward(index + 1);
   // The next letter has already been shaped; it joins this one when it took
-  // a form that connects backwards. Non-joining characters in between have
-  // cleared the remembered form; a join-causing one has set it to medial.
-  const bool joinsNext =
-      index > 0 && cells.IsValid(index - 1) && (ctx.prevForm == Form::End || ctx.prevForm == Form::Middle);
+  // a form that connects backwards. Non-joining characters in between (a
+  // space, the line's start) have cleared the remembered form; a
+  // join-causing one has set it to medial.
+  const bool joinsNext = ctx.prevForm == Form::End || ctx.prevForm == Form::Middle;
 
-  if (index + 1 < cells.n && cells.c[index + 1] == kLam) {
+  if (cells.c[index + 1] == kLam) {
     const auto [isolated, final] = LamAlef(c);
     if (isolated != 0) {
       const char32_t lig = cells.JoinsForward(index + 2) ? final : isolated;
@@ -191,24 +198,20 @@ inline char32_t SelectForm(Cells cells, size_t& index, const LetterForms& row, S
     }
   }
 
-  if (joinsNext && !joinsPrev) {
-    Remember(ctx, Form::Begin);
-    return row.initial;
-  }
-  if (joinsPrev && joinsNext && !flags::NonJoining(c)) {
-    Remember(ctx, Form::Middle);
-    return row.medial;
-  }
-  if (!joinsPrev) return row.isolated;  // an isolated letter joins nothing: the remembered forms stay
-  Remember(ctx, Form::End);
-  return row.final;
+  // Joined on neither side: isolated (the remembered forms stay); only to
+  // the next letter: initial; only to the previous one: final; on both:
+  // medial, or final for a letter that never joins the next one. Chosen by
+  // index: the joins of letters in running text follow no pattern a branch
+  // could guess.
+  unsigned joins = (joinsPrev ? 2u : 0u) | (joinsNext ? 1u : 0u);
+  if (joins == 3 && flags::NonJoining(c)) joins = 2;
+  static constexpr Form kRemembered[4] = {Form::None, Form::Begin, Form::End, Form::Middle};
+  if (joins != 0) Remember(ctx, kRemembered[joins]);
+  return kFormsByJoins[row][joins];
 }
 
-inline const LetterForms* RowOf(char32_t c) {
-  if (c >= 0x10000) return nullptr;
-  const uint8_t r = kRowIndex[c];
-  return r ? &kRows[r - 1] : nullptr;
-}
+// Row number + 1, or 0 for a character outside the table.
+inline size_t RowNumberOf(char32_t c) { return c < 0x10000 ? kRowIndex[c] : 0; }
 
 // What the output holds for cells.c[i]; a Lam-Alef ligature consumes the
 // next cell too and advances i past the lam.
@@ -218,7 +221,7 @@ inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
     ctx.Reset();
     return c;
   }
-  if (const LetterForms* row = RowOf(c)) return SelectForm(cells, i, *row, ctx);
+  if (const size_t row = RowNumberOf(c)) return SelectForm(cells, i, row - 1, ctx);
   // Marks are transparent: the letters around a mark join as if it were not
   // there.
   if (flags::Mark(c)) return c;
@@ -241,7 +244,10 @@ inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
 
 std::span<const LetterForms> LetterFormTable() { return kRows; }
 
-const LetterForms* FindLetterForms(char32_t c) { return RowOf(c); }
+const LetterForms* FindLetterForms(char32_t c) {
+  const size_t r = RowNumberOf(c);
+  return r ? &kRows[r - 1] : nullptr;
+}
 
 char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
   using NF = RTL::NumberFormat;
@@ -257,9 +263,12 @@ char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
 }
 
 size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx) {
+  cells[n] = 0;
   const Cells line{cells, n};
+  ShapeContext local = ctx;  // kept in registers through the loop
   size_t written = 0;
-  for (size_t i = 0; i < n; ++i) out[written++] = ShapeChar(line, i, ctx);
+  for (size_t i = 0; i < n; ++i) out[written++] = ShapeChar(line, i, local);
+  ctx = local;
   return written;
 }
 

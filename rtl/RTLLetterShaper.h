@@ -30,9 +30,10 @@ struct ShapeContext {
 };
 
 // Shapes one line held in reverse logical order (cells[0] is the logically
-// last character): writes what the output holds for each character to out
-// (room for n) and returns how many it wrote. A Lam-Alef ligature takes two
-// cells, writes both with the ligature and gives one output character.
+// last character; room for n + 1, the last for a 0 that ends the line):
+// writes what the output holds for each character to out (room for n) and
+// returns how many it wrote. A Lam-Alef ligature takes two cells, writes
+// both with the ligature and gives one output character.
 size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx);
 
 // The digit that c becomes in the given digit set (c itself when unchanged);
