@@ -264,7 +264,7 @@ class LineConverter {
     char32_t* cells = DecodeReversed(textLine, end);
     if (!cells) return false;
     const auto n = static_cast<size_t>(end - cells);
-    Grow(_s.shaped, n);
+    Grow(_s.shaped, n + 1);
     _n = ShapeLine(cells, n, _s.shaped.data(), _ctx);
     SplitWords();
     // Words of right-to-left letters alone, one space apart, stay as shaped
@@ -289,12 +289,10 @@ class LineConverter {
     _anyAllah = _anyPunctuationWord = _anySpacer = false;
     _onlyLetterWords = true;
     size_t start = 0;
-    uint8_t classes = 0;
+    s[n] = U' ';  // ends the last word
     for (size_t i = 0; i <= n; ++i) {
-      if (i < n && s[i] != U' ') {
-        classes |= flags::WordClassBit(s[i]);
-        continue;
-      }
+      uint8_t classes = 0;
+      for (; s[i] != U' '; ++i) classes |= flags::WordClassBit(s[i]);
       Word& w = words.emplace_back();
       w.off = static_cast<uint32_t>(start);
       w.len = static_cast<uint32_t>(i - start);
@@ -311,7 +309,6 @@ class LineConverter {
         w.classes = classes;
         _anyPunctuationWord |= w.cls().isAllPunctuation;
         _onlyLetterWords &= classes == kRTLLetters;
-        classes = 0;
       }
       start = i + 1;
     }

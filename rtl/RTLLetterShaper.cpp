@@ -213,6 +213,19 @@ inline char32_t SelectForm(Cells cells, size_t& index, size_t row, ShapeContext&
 // Row number + 1, or 0 for a character outside the table.
 inline size_t RowNumberOf(char32_t c) { return c < 0x10000 ? kRowIndex[c] : 0; }
 
+inline char32_t DigitIn(char32_t c, RTL::NumberFormat numberFormat) {
+  using NF = RTL::NumberFormat;
+  if ((c >= U'0' && c <= U'9')) {
+    const char32_t d = c - U'0';
+    if (numberFormat == NF::Arabic) return 0x0660 + d;
+    if (numberFormat == NF::Farsi) return (d >= 4 && d <= 6) ? 0x06F0 + d : 0x0660 + d;
+    return c;
+  }
+  if (c >= 0x0660 && c <= 0x0669) return numberFormat == NF::English ? U'0' + (c - 0x0660) : c;
+  if (c >= 0x06F0 && c <= 0x06F9) return numberFormat == NF::English ? U'0' + (c - 0x06F0) : c;
+  return 0;
+}
+
 // What the output holds for cells.c[i]; a Lam-Alef ligature consumes the
 // next cell too and advances i past the lam.
 inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
@@ -235,7 +248,7 @@ inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
   // (a letter outside the table, an already shaped form, U+FEFF) passes
   // unchanged and leaves them as they were.
   if (flags::NonJoining(c)) ctx.Reset();
-  if (const char32_t d = ConvertDigit(c, ctx.numberFormat)) return d;
+  if (const char32_t d = DigitIn(c, ctx.numberFormat)) return d;
   if (c == kHamza) return 0xFE80;
   return c;
 }
@@ -249,18 +262,7 @@ const LetterForms* FindLetterForms(char32_t c) {
   return r ? &kRows[r - 1] : nullptr;
 }
 
-char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
-  using NF = RTL::NumberFormat;
-  if ((c >= U'0' && c <= U'9')) {
-    const char32_t d = c - U'0';
-    if (numberFormat == NF::Arabic) return 0x0660 + d;
-    if (numberFormat == NF::Farsi) return (d >= 4 && d <= 6) ? 0x06F0 + d : 0x0660 + d;
-    return c;
-  }
-  if (c >= 0x0660 && c <= 0x0669) return numberFormat == NF::English ? U'0' + (c - 0x0660) : c;
-  if (c >= 0x06F0 && c <= 0x06F9) return numberFormat == NF::English ? U'0' + (c - 0x06F0) : c;
-  return 0;
-}
+char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) { return DigitIn(c, numberFormat); }
 
 size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx) {
   cells[n] = 0;
