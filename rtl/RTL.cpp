@@ -269,7 +269,7 @@ class LineConverter {
     SplitWords();
     // Words of right-to-left letters alone, one space apart, stay as shaped
     // and in their order, whatever the line's direction.
-    if (_onlyLetterWords && !_anySpacer && !_anyAllah) {
+    if (_plainLine) {
       out = PutUtf8(out, _s.shaped.data(), _s.shaped.data() + _n);
       return true;
     }
@@ -312,7 +312,8 @@ class LineConverter {
       }
       start = i + 1;
     }
-    if (_onlyLetterWords && !_anySpacer) return;  // the layout needs nothing more
+    _plainLine = _onlyLetterWords && !_anySpacer && !_anyAllah;
+    if (_plainLine) return;  // the layout needs nothing more
     // What the layout of each word looks up about the words to its left:
     // their first character and where a walk over punctuation words stops.
     auto& first = _s.first;
@@ -496,6 +497,7 @@ class LineConverter {
   LineScratch& _s;
   size_t _n = 0;  // shaped characters of the line
   bool _anyAllah = false, _anyPunctuationWord = false, _anySpacer = false, _onlyLetterWords = false;
+  bool _plainLine = false;  // right-to-left letter words one space apart, no Allah ligature
 };
 
 }  // namespace

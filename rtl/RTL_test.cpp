@@ -225,6 +225,21 @@ TEST(RTLConvert, CharactersThatMayJoinLeaveTheRememberedForms) {
   ExpectCases(cases);
 }
 
+// A line of letter words alone is written as shaped; with the Allah
+// ligature in it the layout runs in full. On a thread of its own (buffers
+// that never held a line this long) every word must still be laid out.
+TEST(RTLConvert, AllahLigatureInALongLineOfLetterWords) {
+  std::u32string in = U"\u0627\u0644\u0644\u0647", out;
+  for (int k = 0; k < 300; ++k) {
+    in += U" \u0628\u0628";
+    out += U"\uFE90\uFE91 ";
+  }
+  out += U"\uFDF2";
+  std::u32string got;
+  std::thread([&] { got = Shape(in); }).join();
+  EXPECT_EQ(Hex(got), Hex(out));
+}
+
 TEST(RTLConvert, ParallelCallsGiveTheSameResults) {
   std::vector<std::u32string> inputs = {
       U"\u0628\u0644\u0627 hello (\u0628\u0628) 12 \u0661\u0662",
