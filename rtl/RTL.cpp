@@ -327,8 +327,9 @@ class LineConverter {
   }
 
   // Where the words of the line go: the per-word facts first (each depends
-  // only on the words to its left), then the layout proper.
-  void Layout() {
+  // only on the words to its left), then the layout proper. Kept out of line
+  // so that the path of plain lines stays short.
+  [[gnu::noinline]] void Layout() {
     auto& words = _s.words;
     auto& s = _s.shaped;
     auto& info = _s.info;

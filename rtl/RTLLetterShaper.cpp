@@ -136,11 +136,23 @@ constexpr std::array<uint8_t, 0x10000> BuildRowIndex() {
 
 constexpr std::array<uint8_t, 0x10000> kRowIndex = BuildRowIndex();
 
-// The forms of every row by how the letter joins: neither side, only the
-// next letter, only the previous one, both.
+// The form of every row and the form name it leaves remembered, by how the
+// letter joins: neither side (isolated; the remembered forms stay), only the
+// next letter (initial), only the previous one (final), both (medial, or
+// final for a letter that never joins the next one).
+struct FormsByJoins {
+  char32_t form[4];
+  Form remembered[4];
+};
+
 constexpr auto kFormsByJoins = [] {
-  std::array<std::array<char32_t, 4>, std::size(kRows)> f{};
-  for (size_t r = 0; r < std::size(kRows); ++r) f[r] = {kRows[r].isolated, kRows[r].initial, kRows[r].final, kRows[r].medial};
+  std::array<FormsByJoins, std::size(kRows)> f{};
+  for (size_t r = 0; r < std::size(kRows); ++r) {
+    const LetterForms& row = kRows[r];
+    const bool nonJoining = (flags::kTable[row.key] & flags::kNonJoining) != 0;
+    f[r] = {{row.isolated, row.initial, row.final, nonJoining ? row.final : row.medial},
+            {Form::None, Form::Begin, Form::End, nonJoining ? Form::End : Form::Middle}};
+  }
   return f;
 }();
 
@@ -198,16 +210,12 @@ inline char32_t SelectForm(Cells cells, size_t& index, size_t row, ShapeContext&
     }
   }
 
-  // Joined on neither side: isolated (the remembered forms stay); only to
-  // the next letter: initial; only to the previous one: final; on both:
-  // medial, or final for a letter that never joins the next one. Chosen by
-  // index: the joins of letters in running text follow no pattern a branch
-  // could guess.
-  unsigned joins = (joinsPrev ? 2u : 0u) | (joinsNext ? 1u : 0u);
-  if (joins == 3 && flags::NonJoining(c)) joins = 2;
-  static constexpr Form kRemembered[4] = {Form::None, Form::Begin, Form::End, Form::Middle};
-  if (joins != 0) Remember(ctx, kRemembered[joins]);
-  return kFormsByJoins[row][joins];
+  // Chosen by index: the joins of letters in running text follow no pattern
+  // a branch could guess.
+  const unsigned joins = (joinsPrev ? 2u : 0u) | (joinsNext ? 1u : 0u);
+  const FormsByJoins& forms = kFormsByJoins[row];
+  if (joins != 0) Remember(ctx, forms.remembered[joins]);
+  return forms.form[joins];
 }
 
 // Row number + 1, or 0 for a character outside the table.
