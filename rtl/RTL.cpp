@@ -158,7 +158,7 @@ void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, uint8_t classes
     // No left-to-right run can open: the word keeps its order, each
     // punctuation character mirrored.
     for (size_t k = off; k < off + len; ++k)
-      if (flags::Punct(w[k])) w[k] = MirrorChar(w[k]);
+      if (flags::Punct(w[k])) w[k] = flags::Mirror(w[k]);
     return;
   }
   enum class Run { None, Punct, LTR, RTL };
@@ -187,14 +187,14 @@ void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, uint8_t classes
     if (flags::Punct(ch)) {
       if (!nextWordStartsWithRTL) {
         open(Run::Punct);
-        out.push_back(MirrorChar(ch));
+        out.push_back(flags::Mirror(ch));
       } else if (run == Run::LTR) {
         ltrTail.push_back(ch);
       } else {
         // Inside a right-to-left run a bracket shows its mirror image, in
         // every word of the run, not only in the first.
         if (run == Run::None) run = Run::Punct;
-        out.push_back(MirrorChar(ch));
+        out.push_back(flags::Mirror(ch));
       }
     } else if (!flags::RTL(ch) || (flags::RTLDigit(ch) && run == Run::LTR)) {
       open(Run::LTR);
@@ -377,7 +377,7 @@ class LineConverter {
           // Right-to-left letters only: every rule below leaves the word as shaped.
         } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR) {
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
-          if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, MirrorChar);
+          if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, flags::Mirror);
         }
         else if (wi.next && cls.isAllRTL)
           ArrangeMixedWord(s, w.off, w.len, w.classes, wi.next, _s.out, _s.ltrFront, _s.ltrTail);

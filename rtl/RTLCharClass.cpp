@@ -18,21 +18,7 @@ bool IsPunctuation(char32_t c) { return flags::Punct(c); }
 bool IsDiacritic(char32_t c) { return flags::Mark(c); }
 bool IsNonJoining(char32_t c) { return flags::NonJoining(c); }
 
-char32_t MirrorChar(char32_t c) {
-  switch (c) {
-    case U'(': return U')';
-    case U')': return U'(';
-    case U'[': return U']';
-    case U']': return U'[';
-    case U'{': return U'}';
-    case U'}': return U'{';
-    case U'<': return U'>';
-    case U'>': return U'<';
-    case 0x00AB: return 0x00BB;
-    case 0x00BB: return 0x00AB;
-    default: return c;
-  }
-}
+char32_t MirrorChar(char32_t c) { return flags::Mirror(c); }
 
 WordClass ClassifyWord(std::u32string_view thisWord) {
   uint8_t classes = 0;

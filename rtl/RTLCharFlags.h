@@ -3,6 +3,7 @@
 // character tests on the shaper's hot path are a single load each.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace RTLService::flags {
 
@@ -81,6 +82,18 @@ inline constexpr std::array<uint8_t, 256> kWordClassBit = [] {
   return c;
 }();
 inline uint8_t WordClassBit(char32_t c) { return kWordClassBit[Of(c)]; }
+
+// The mirror pairs ( ) [ ] { } < > and the guillemets, all below U+0100.
+inline constexpr std::array<char32_t, 0x100> kMirror = [] {
+  std::array<char32_t, 0x100> m{};
+  for (char32_t c = 0; c < 0x100; ++c) m[c] = c;
+  for (auto [a, b] : {std::pair<char32_t, char32_t>{U'(', U')'}, {U'[', U']'}, {U'{', U'}'}, {U'<', U'>'}, {0x00AB, 0x00BB}}) {
+    m[a] = b;
+    m[b] = a;
+  }
+  return m;
+}();
+inline char32_t Mirror(char32_t c) { return c < 0x100 ? kMirror[c] : c; }
 inline bool RTL(char32_t c) { return (Of(c) & kRTL) != 0; }
 inline bool Punct(char32_t c) { return (Of(c) & kPunct) != 0; }
 inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }
