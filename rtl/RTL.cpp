@@ -1,6 +1,7 @@
 #include "rtl/RTL.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,38 +14,47 @@ namespace {
 
 // ---- UTF-8 at the edges; code points inside -------------------------------
 
-bool DecodeUtf8(std::string_view in, std::u32string& out) {
-  out.clear();
-  out.reserve(in.size());
+// Decodes one line of UTF-8 into code points in reverse order, the last one
+// at end[-1] (room for in.size() cells before end). Returns the first cell,
+// or nullptr for malformed UTF-8.
+char32_t* DecodeReversed(std::string_view in, char32_t* end) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const auto* end = p + in.size();
-  while (p < end) {
+  const auto* stop = p + in.size();
+  char32_t* out = end;
+  while (p < stop) {
     const unsigned char b = *p;
     if (b < 0x80) {
-      out.push_back(b);
+      *--out = b;
       ++p;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0) {  // Arabic letters: two bytes
+      if (stop - p < 2 || (p[1] & 0xC0) != 0x80) return nullptr;
+      const char32_t cp = (char32_t{b & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+      if (cp < 0x80) return nullptr;
+      *--out = cp;
+      p += 2;
       continue;
     }
     int n;
     char32_t cp, min;
-    if ((b & 0xE0) == 0xC0) n = 1, cp = b & 0x1F, min = 0x80;
-    else if ((b & 0xF0) == 0xE0) n = 2, cp = b & 0x0F, min = 0x800;
+    if ((b & 0xF0) == 0xE0) n = 2, cp = b & 0x0F, min = 0x800;
     else if ((b & 0xF8) == 0xF0) n = 3, cp = b & 0x07, min = 0x10000;
-    else return false;
-    if (end - p < n + 1) return false;
+    else return nullptr;
+    if (stop - p < n + 1) return nullptr;
     for (int k = 1; k <= n; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
+      if ((p[k] & 0xC0) != 0x80) return nullptr;
       cp = (cp << 6) | (p[k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out.push_back(cp);
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+    *--out = cp;
     p += n + 1;
   }
-  return true;
+  return out;
 }
 
 // Writes c at p (room for 4 bytes); returns the bytes written.
-size_t PutUtf8(char* p, char32_t c) {
+inline size_t PutUtf8(char* p, char32_t c) {
   if (c < 0x80) {
     p[0] = static_cast<char>(c);
     return 1;
@@ -67,9 +77,39 @@ size_t PutUtf8(char* p, char32_t c) {
   return 4;
 }
 
+// Writes [from, to) at p (room for 4 bytes each, and one more); returns
+// the end of what it wrote.
+char* PutUtf8(char* p, const char32_t* from, const char32_t* to) {
+  for (; from < to; ++from) {
+    const char32_t c = *from;
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      p[0] = static_cast<char>(0xC0 | (c >> 6));
+      p[1] = static_cast<char>(0x80 | (c & 0x3F));
+      p += 2;
+    } else if (c < 0x10000) {
+      const uint32_t v = (0xE0u | (c >> 12)) | ((0x80u | ((c >> 6) & 0x3F)) << 8) | ((0x80u | (c & 0x3F)) << 16);
+      std::memcpy(p, &v, 4);
+      p += 3;
+    } else {
+      p += PutUtf8(p, c);
+    }
+  }
+  return p;
+}
+
+// Grows a scratch buffer to at least n cells; never shrinks it (so nothing
+// is filled again from line to line).
+void Grow(std::u32string& b, size_t n) {
+  if (b.size() < n) b.resize(std::max(n, 2 * b.size()));
+}
+
 // ---- word layout ----------------------------------------------------------
 
 constexpr char32_t kAllah = 0xFDF2;
+// Word class bits (flags::WordClassBit).
+constexpr uint8_t kLTRDigits = 2, kLTRChars = 8, kRTLLetters = 16;
 
 // The word Allah as shaped, in visual order: heh or teh marbuta final, lam
 // medial, lam initial, then nothing or one of the alef forms.
@@ -112,8 +152,15 @@ bool TryFormula(std::u32string_view w) {
 // Splits a visual-order word into punctuation, left-to-right and
 // right-to-left runs; left-to-right runs come out in reading order.
 // Rewrites w in place (the length never changes).
-void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, bool nextWordStartsWithRTL,
+void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, uint8_t classes, bool nextWordStartsWithRTL,
                       std::u32string& out, std::u32string& ltrFront, std::u32string& ltrTail) {
+  if ((classes & (kLTRDigits | kLTRChars)) == 0) {
+    // No left-to-right run can open: the word keeps its order, each
+    // punctuation character mirrored.
+    for (size_t k = off; k < off + len; ++k)
+      if (flags::Punct(w[k])) w[k] = flags::Mirror(w[k]);
+    return;
+  }
   enum class Run { None, Punct, LTR, RTL };
   Run run = Run::None;
   out.clear();
@@ -140,14 +187,14 @@ void ArrangeMixedWord(std::u32string& w, size_t off, size_t len, bool nextWordSt
     if (flags::Punct(ch)) {
       if (!nextWordStartsWithRTL) {
         open(Run::Punct);
-        out.push_back(MirrorChar(ch));
+        out.push_back(flags::Mirror(ch));
       } else if (run == Run::LTR) {
         ltrTail.push_back(ch);
       } else {
         // Inside a right-to-left run a bracket shows its mirror image, in
         // every word of the run, not only in the first.
         if (run == Run::None) run = Run::Punct;
-        out.push_back(MirrorChar(ch));
+        out.push_back(flags::Mirror(ch));
       }
     } else if (!flags::RTL(ch) || (flags::RTLDigit(ch) && run == Run::LTR)) {
       open(Run::LTR);
@@ -166,23 +213,24 @@ struct WordInfo {
   bool swapAllowed = false;
   bool rightSection = false;
   bool mirror = false;  // a word of punctuation alone inside right-to-left text
-  WordClass cls;
 };
 
 struct Word {
-  size_t off = 0;
-  size_t len = 0;
+  uint32_t off = 0;
+  uint32_t len = 0;
   // The empty piece between two spaces of a run: it adds no text of its own
   // (the separators around it are the run's spaces, so the output keeps the
   // input's spaces) and goes with the words around it.
   bool spacer = false;
+  uint8_t classes = 0;  // the word classes its characters fall into
+
+  const WordClass& cls() const { return WordClassOfClasses(classes); }
 };
 
 // Scratch buffers, reused from line to line and from call to call on the
 // same thread. They hold no state between calls: everything is rewritten
 // before it is read.
 struct LineScratch {
-  std::u32string text;
   std::u32string chars;
   std::u32string shaped;
   std::vector<Word> words;
@@ -194,6 +242,7 @@ struct LineScratch {
   std::vector<uint32_t> sectionL;  // reversed: each word goes in front
   std::vector<uint32_t> result;    // reversed in a left-to-right context: each section goes in front
   std::u32string out, ltrFront, ltrTail;
+  std::string bytes;  // the converted text
 };
 
 class LineConverter {
@@ -203,42 +252,68 @@ class LineConverter {
     _ctx.numberFormat = numberFormat;
   }
 
-  void ConvertLine(std::u32string_view textLine, std::string& dst) {
+  // One line of UTF-8 (without its line break) written at out (room for 4
+  // bytes per input byte and 4 more), out moved past it; false for malformed
+  // UTF-8.
+  bool ConvertLine(std::string_view textLine, char*& out) {
     _ctx.Reset();
-    if (textLine.empty()) return;
-    Shape(textLine);
+    if (textLine.empty()) return true;
+    if (textLine.size() > UINT32_MAX) return false;  // words are placed by 32-bit offsets
+    Grow(_s.chars, textLine.size() + 1);
+    char32_t* end = _s.chars.data() + textLine.size();
+    char32_t* cells = DecodeReversed(textLine, end);
+    if (!cells) return false;
+    const auto n = static_cast<size_t>(end - cells);
+    Grow(_s.shaped, n + 1);
+    _n = ShapeLine(cells, n, _s.shaped.data(), _ctx);
     SplitWords();
+    // Words of right-to-left letters alone, one space apart, stay as shaped
+    // and in their order, whatever the line's direction.
+    if (_plainLine) {
+      out = PutUtf8(out, _s.shaped.data(), _s.shaped.data() + _n);
+      return true;
+    }
     Layout();
-    Emit(dst);
+    Emit(out);
+    return true;
   }
 
  private:
-  void Shape(std::u32string_view textLine) {
-    auto& chars = _s.chars;
-    chars.resize(textLine.size());
-    std::reverse_copy(textLine.begin(), textLine.end(), chars.begin());
-    auto& shaped = _s.shaped;
-    shaped.resize(chars.size());
-    size_t n = 0;
-    for (size_t i = 0; i < chars.size(); ++i) shaped[n++] = ShapeChar(chars, i, _ctx);
-    shaped.resize(n);
-  }
-
+  // The words of the shaped line with their classes (counted as the words
+  // are found), the Allah ligature put in.
   void SplitWords() {
     auto& words = _s.words;
-    const auto& s = _s.shaped;
+    char32_t* s = _s.shaped.data();
+    const size_t n = _n;
     words.clear();
+    _anyAllah = _anyPunctuationWord = _anySpacer = false;
+    _onlyLetterWords = true;
     size_t start = 0;
-    for (size_t i = 0; i <= s.size(); ++i) {
-      if (i < s.size() && s[i] != U' ') continue;
-      Word w{start, i - start, i == start};
-      if (!w.spacer && IsAllah(std::u32string_view(s).substr(w.off, w.len))) {
-        _s.shaped[w.off] = kAllah;
-        w.len = 1;
+    s[n] = U' ';  // ends the last word
+    for (size_t i = 0; i <= n; ++i) {
+      uint8_t classes = 0;
+      for (; s[i] != U' '; ++i) classes |= flags::WordClassBit(s[i]);
+      Word& w = words.emplace_back();
+      w.off = static_cast<uint32_t>(start);
+      w.len = static_cast<uint32_t>(i - start);
+      w.spacer = i == start;
+      if (w.spacer) {
+        _anySpacer = true;
+      } else {
+        if (IsAllah(std::u32string_view(s + w.off, w.len))) {
+          s[w.off] = kAllah;
+          w.len = 1;
+          _anyAllah = true;
+          classes = flags::WordClassBit(kAllah);
+        }
+        w.classes = classes;
+        _anyPunctuationWord |= w.cls().isAllPunctuation;
+        _onlyLetterWords &= classes == kRTLLetters;
       }
-      words.push_back(w);
       start = i + 1;
     }
+    _plainLine = _onlyLetterWords && !_anySpacer && !_anyAllah;
+    if (_plainLine) return;  // the layout needs nothing more
     // What the layout of each word looks up about the words to its left:
     // their first character and where a walk over punctuation words stops.
     auto& first = _s.first;
@@ -252,8 +327,9 @@ class LineConverter {
   }
 
   // Where the words of the line go: the per-word facts first (each depends
-  // only on the words to its left), then the layout proper.
-  void Layout() {
+  // only on the words to its left), then the layout proper. Kept out of line
+  // so that the path of plain lines stays short.
+  [[gnu::noinline]] void Layout() {
     auto& words = _s.words;
     auto& s = _s.shaped;
     auto& info = _s.info;
@@ -276,11 +352,11 @@ class LineConverter {
       if (words[k].spacer) continue;
       // Moving the first character to the end changes no count, so the
       // class holds before and after the swap.
-      wi.cls = ClassifyWord(std::u32string_view(s.data() + words[k].off, words[k].len));
-      wi.rightSection = wi.cls.hasRTLChar || wi.cls.hasRTLNum || (wi.cls.isAllPunctuation && wi.next && !_isLTRContext);
+      const WordClass& cls = words[k].cls();
+      wi.rightSection = cls.hasRTLChar || cls.hasRTLNum || (cls.isAllPunctuation && wi.next && !_isLTRContext);
     }
-    PlaceSpacers();
-    MarkMirroredPunctuation();
+    if (_anySpacer) PlaceSpacers();
+    if (_anyPunctuationWord) MarkMirroredPunctuation();
 
     _s.sectionR.clear();
     _s.sectionL.clear();
@@ -296,19 +372,19 @@ class LineConverter {
           if ((rest.isAllLTR && wi.next && !_isLTRContext) || (rest.isAllRTL && !wi.next && _isLTRContext))
             std::rotate(b, b + 1, b + static_cast<std::ptrdiff_t>(w.len));
         }
-        const WordClass& cls = wi.cls;
+        const WordClass& cls = w.cls();
         if (cls.isAllRTL && !cls.hasPunctuation) {
           // Right-to-left letters only: every rule below leaves the word as shaped.
         } else if (cls.isRTLMath || cls.isEngMath || cls.isRTLNumber || cls.isAllLTR) {
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
-          if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, MirrorChar);
+          if (wi.mirror) std::transform(b, b + static_cast<std::ptrdiff_t>(w.len), b, flags::Mirror);
         }
         else if (wi.next && cls.isAllRTL)
-          ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
+          ArrangeMixedWord(s, w.off, w.len, w.classes, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
         else if (TryFormula(view))
           std::reverse(b, b + static_cast<std::ptrdiff_t>(w.len));
         else
-          ArrangeMixedWord(s, w.off, w.len, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
+          ArrangeMixedWord(s, w.off, w.len, w.classes, wi.next, _s.out, _s.ltrFront, _s.ltrTail);
       }
       const auto index = static_cast<uint32_t>(k);
       if (wi.rightSection) {
@@ -349,7 +425,9 @@ class LineConverter {
   // text: the nearest words on both sides are right to left (a line edge
   // counts as right to left, and one side at least is a word). In a
   // left-to-right line such a word is laid out as left to right and keeps
-  // its brackets.
+  // its brackets. So does a run of two or more punctuation words that goes
+  // to the left-to-right section (the run that ends a line): the layout
+  // keeps its order, which already shows "( ... )" the right way round.
   void MarkMirroredPunctuation() {
     if (_isLTRContext) return;
     const auto& words = _s.words;
@@ -357,8 +435,9 @@ class LineConverter {
     const size_t n = words.size();
     enum : uint8_t { kNone, kLTR, kRTL };
     auto side = [&](size_t k) -> uint8_t {
-      if (words[k].spacer || info[k].cls.isAllPunctuation) return kNone;
-      return info[k].cls.hasRTLChar || info[k].cls.hasRTLNum ? kRTL : kLTR;
+      const WordClass& cls = words[k].cls();
+      if (words[k].spacer || cls.isAllPunctuation) return kNone;
+      return cls.hasRTLChar || cls.hasRTLNum ? kRTL : kLTR;
     };
     auto& right = _s.sideRight;
     right.assign(n, kNone);
@@ -369,6 +448,17 @@ class LineConverter {
       if (own == kNone && !words[k].spacer)
         info[k].mirror = left != kLTR && right[k] != kLTR && (left == kRTL || right[k] == kRTL);
       if (own != kNone) left = own;
+    }
+    for (size_t k = 0; k < n;) {
+      if (words[k].spacer || side(k) != kNone || info[k].rightSection) {
+        ++k;
+        continue;
+      }
+      size_t e = k, count = 0;
+      for (; e < n && (words[e].spacer || side(e) == kNone); ++e) count += !words[e].spacer;
+      if (count > 1)
+        for (size_t j = k; j < e; ++j) info[j].mirror = false;
+      k = e;
     }
   }
 
@@ -385,25 +475,30 @@ class LineConverter {
     section.clear();
   }
 
-  void Emit(std::string& dst) const {
-    const size_t bytes = 4 * _s.shaped.size() + _s.result.size();
-    size_t at = dst.size();
-    dst.resize(at + bytes);
-    char* p = dst.data();
-    auto emit = [&](uint32_t index, bool firstWord) {
-      if (!firstWord) p[at++] = ' ';
-      const Word& w = _s.words[index];
-      if (w.spacer) return;
-      for (size_t k = w.off; k < w.off + w.len; ++k) at += PutUtf8(p + at, _s.shaped[k]);
-    };
+  void Emit(char*& out) const {
+    const char32_t* s = _s.shaped.data();
     const auto& r = _s.result;
-    for (size_t k = 0; k < r.size(); ++k) emit(_isLTRContext ? r[r.size() - 1 - k] : r[k], k == 0);
-    dst.resize(at);
+    // Words that keep their order (a line of one direction) are the shaped
+    // text as it stands.
+    bool inOrder = !_anyAllah;
+    for (size_t k = 0; inOrder && k < r.size(); ++k) inOrder = r[_isLTRContext ? r.size() - 1 - k : k] == k;
+    if (inOrder) {
+      out = PutUtf8(out, s, s + _n);
+      return;
+    }
+    for (size_t k = 0; k < r.size(); ++k) {
+      if (k > 0) *out++ = ' ';
+      const Word& w = _s.words[_isLTRContext ? r[r.size() - 1 - k] : r[k]];
+      out = PutUtf8(out, s + w.off, s + w.off + w.len);
+    }
   }
 
   bool _isLTRContext;
   ShapeContext _ctx;
   LineScratch& _s;
+  size_t _n = 0;  // shaped characters of the line
+  bool _anyAllah = false, _anyPunctuationWord = false, _anySpacer = false, _onlyLetterWords = false;
+  bool _plainLine = false;  // right-to-left letter words one space apart, no Allah ligature
 };
 
 }  // namespace
@@ -411,22 +506,23 @@ class LineConverter {
 std::string RTL::Convert(std::string_view originalText, NumberFormat numberFormat, bool isLTRContext) {
   try {
     thread_local LineScratch scratch;
-    std::u32string& text = scratch.text;
-    if (!DecodeUtf8(originalText, text)) return {};
-    std::string result;
-    result.reserve(originalText.size() + originalText.size() / 2);
+    // Every code point gives at most one of at most 4 bytes (a space becomes
+    // the separator between two words).
+    auto& bytes = scratch.bytes;
+    if (bytes.size() < 4 * originalText.size() + 8) bytes.resize(4 * originalText.size() + 8);
+    char* out = bytes.data();
     LineConverter converter(numberFormat, isLTRContext, scratch);
-    std::u32string_view rest(text);
+    std::string_view rest = originalText;
     for (;;) {
-      const size_t nl = rest.find(U'\n');
-      std::u32string_view line = rest.substr(0, nl);
-      if (nl != std::u32string_view::npos && !line.empty() && line.back() == U'\r') line.remove_suffix(1);
-      converter.ConvertLine(line, result);
-      if (nl == std::u32string_view::npos) break;
-      result.push_back('\n');
+      const size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!converter.ConvertLine(line, out)) return {};
+      if (nl == std::string_view::npos) break;
+      *out++ = '\n';
       rest.remove_prefix(nl + 1);
     }
-    return result;
+    return std::string(bytes.data(), out);
   } catch (...) {
     // Only allocation can fail here; a partial text is never handed out.
     return {};

@@ -18,49 +18,12 @@ bool IsPunctuation(char32_t c) { return flags::Punct(c); }
 bool IsDiacritic(char32_t c) { return flags::Mark(c); }
 bool IsNonJoining(char32_t c) { return flags::NonJoining(c); }
 
-char32_t MirrorChar(char32_t c) {
-  switch (c) {
-    case U'(': return U')';
-    case U')': return U'(';
-    case U'[': return U']';
-    case U']': return U'[';
-    case U'{': return U'}';
-    case U'}': return U'{';
-    case U'<': return U'>';
-    case U'>': return U'<';
-    case 0x00AB: return 0x00BB;
-    case 0x00BB: return 0x00AB;
-    default: return c;
-  }
-}
+char32_t MirrorChar(char32_t c) { return flags::Mirror(c); }
 
 WordClass ClassifyWord(std::u32string_view thisWord) {
-  // Class of each flag byte, in the order the classes are tried:
-  // punctuation, ASCII digit, right-to-left digit, left-to-right, right-to-left.
-  static constexpr auto kClassOf = [] {
-    std::array<uint8_t, 256> c{};
-    for (unsigned f = 0; f < 256; ++f)
-      c[f] = (f & flags::kPunct) ? 0 : (f & flags::kLTRDigit) ? 1 : (f & flags::kRTLDigit) ? 2 : (f & flags::kRTL) ? 4 : 3;
-    return c;
-  }();
-  size_t counts[5] = {};
-  for (char32_t c : thisWord) ++counts[kClassOf[flags::Of(c)]];
-  const size_t punct = counts[0], ltrNum = counts[1], rtlNum = counts[2], ltrChar = counts[3], rtlChar = counts[4];
-  WordClass w;
-  w.hasPunctuation = punct > 0;
-  w.hasLTRNum = ltrNum > 0;
-  w.hasRTLNum = rtlNum > 0;
-  w.hasLTRChar = ltrChar > 0;
-  w.hasRTLChar = rtlChar > 0;
-  const bool noLetters = ltrChar == 0 && rtlChar == 0;
-  const bool noDigits = ltrNum == 0 && rtlNum == 0;
-  w.isRTLMath = punct > 0 && noLetters && ltrNum == 0;
-  w.isEngMath = punct > 0 && noLetters && rtlNum == 0;
-  w.isAllLTR = ltrChar > 0 && rtlChar == 0 && noDigits;
-  w.isAllRTL = rtlChar > 0 && ltrChar == 0 && noDigits;
-  w.isAllPunctuation = punct == thisWord.size();
-  w.isRTLNumber = rtlNum > 0 && rtlNum == thisWord.size();
-  return w;
+  uint8_t classes = 0;
+  for (char32_t c : thisWord) classes |= flags::WordClassBit(c);
+  return ClassifyClasses(classes);
 }
 
 }  // namespace RTLService

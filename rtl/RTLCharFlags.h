@@ -3,6 +3,7 @@
 // character tests on the shaper's hot path are a single load each.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace RTLService::flags {
 
@@ -14,6 +15,7 @@ enum : uint8_t {
   kRTLDigit = 16,
   kLTRDigit = 32,
   kJoinCausing = 64,
+  kNonJoining = 128,  // derived from the others (below)
 };
 
 constexpr std::array<uint8_t, 0x10000> Build() {
@@ -59,22 +61,45 @@ constexpr std::array<uint8_t, 0x10000> Build() {
   // Tatweel and the zero-width joiner join on both sides without a form of their own.
   f[0x0640] |= kJoinCausing;
   f[0x200D] |= kJoinCausing;
+  // Never joins the letter after it: digits, punctuation, right-joining
+  // letters and everything left to right, but not the join-causing ones.
+  for (auto& b : f)
+    if (!(b & kJoinCausing) && ((b & (kPunct | kRightJoining | kRTLDigit)) != 0 || (b & kRTL) == 0)) b |= kNonJoining;
   return f;
 }
 
 inline constexpr std::array<uint8_t, 0x10000> kTable = Build();
 
 inline uint8_t Of(char32_t c) { return c < 0x10000 ? kTable[c] : 0; }
+
+// The word class of each flag byte as one bit, in the order the classes
+// are tried: punctuation 1, ASCII digit 2, right-to-left digit 4, left to
+// right 8, right-to-left letter 16.
+inline constexpr std::array<uint8_t, 256> kWordClassBit = [] {
+  std::array<uint8_t, 256> c{};
+  for (unsigned f = 0; f < 256; ++f)
+    c[f] = (f & kPunct) ? 1 : (f & kLTRDigit) ? 2 : (f & kRTLDigit) ? 4 : (f & kRTL) ? 16 : 8;
+  return c;
+}();
+inline uint8_t WordClassBit(char32_t c) { return kWordClassBit[Of(c)]; }
+
+// The mirror pairs ( ) [ ] { } < > and the guillemets, all below U+0100.
+inline constexpr std::array<char32_t, 0x100> kMirror = [] {
+  std::array<char32_t, 0x100> m{};
+  for (char32_t c = 0; c < 0x100; ++c) m[c] = c;
+  for (auto [a, b] : {std::pair<char32_t, char32_t>{U'(', U')'}, {U'[', U']'}, {U'{', U'}'}, {U'<', U'>'}, {0x00AB, 0x00BB}}) {
+    m[a] = b;
+    m[b] = a;
+  }
+  return m;
+}();
+inline char32_t Mirror(char32_t c) { return c < 0x100 ? kMirror[c] : c; }
 inline bool RTL(char32_t c) { return (Of(c) & kRTL) != 0; }
 inline bool Punct(char32_t c) { return (Of(c) & kPunct) != 0; }
 inline bool Mark(char32_t c) { return (Of(c) & kMark) != 0; }
 inline bool RTLDigit(char32_t c) { return (Of(c) & kRTLDigit) != 0; }
 inline bool AnyDigit(char32_t c) { return (Of(c) & (kRTLDigit | kLTRDigit)) != 0; }
 inline bool JoinCausing(char32_t c) { return (Of(c) & kJoinCausing) != 0; }
-inline bool NonJoining(char32_t c) {
-  const uint8_t f = Of(c);
-  if (f & kJoinCausing) return false;
-  return (f & (kPunct | kRightJoining | kRTLDigit)) != 0 || (f & kRTL) == 0;
-}
+inline bool NonJoining(char32_t c) { return c >= 0x10000 || (kTable[c] & kNonJoining) != 0; }
 
 }  // namespace RTLService::flags

@@ -136,20 +136,46 @@ constexpr std::array<uint8_t, 0x10000> BuildRowIndex() {
 
 constexpr std::array<uint8_t, 0x10000> kRowIndex = BuildRowIndex();
 
+// The form of every row and the form name it leaves remembered, by how the
+// letter joins: neither side (isolated; the remembered forms stay), only the
+// next letter (initial), only the previous one (final), both (medial, or
+// final for a letter that never joins the next one).
+struct FormsByJoins {
+  char32_t form[4];
+  Form remembered[4];
+};
+
+constexpr auto kFormsByJoins = [] {
+  std::array<FormsByJoins, std::size(kRows)> f{};
+  for (size_t r = 0; r < std::size(kRows); ++r) {
+    const LetterForms& row = kRows[r];
+    const bool nonJoining = (flags::kTable[row.key] & flags::kNonJoining) != 0;
+    f[r] = {{row.isolated, row.initial, row.final, nonJoining ? row.final : row.medial},
+            {Form::None, Form::Begin, Form::End, nonJoining ? Form::End : Form::Middle}};
+  }
+  return f;
+}();
+
 constexpr char32_t kHamza = 0x0621;
 constexpr char32_t kLam = 0x0644;
 
-bool IsValid(const std::u32string& chars, size_t j) { return j < chars.size() && chars[j] != 0 && chars[j] != U' '; }
+// One line in reverse logical order: c[i - 1] is the logically next
+// character, c[i + 1] the previous one; c[n] is 0, which joins nothing.
+struct Cells {
+  char32_t* c;
+  size_t n;
 
-// Whether the character before position j (logically) joins forward to it.
-// Marks in between are transparent: the test looks through them.
-bool JoinsForward(const std::u32string& chars, size_t j) {
-  while (j < chars.size() && flags::Mark(chars[j])) ++j;
-  return IsValid(chars, j) && !flags::NonJoining(chars[j]);
-}
+  // Whether the character before position j (logically) joins forward to it.
+  // Marks in between are transparent: the test looks through them. Spaces,
+  // 0 and everything else non-joining do not join.
+  bool JoinsForward(size_t j) const {
+    while (flags::Mark(c[j])) ++j;
+    return !flags::NonJoining(c[j]);
+  }
+};
 
 // The Lam-Alef ligature for alef form c: {isolated, final}, or {0, 0}.
-std::pair<char32_t, char32_t> LamAlef(char32_t c) {
+inline std::pair<char32_t, char32_t> LamAlef(char32_t c) {
   switch (c) {
     case 0x0622: case 0xFE81: return {0xFEF5, 0xFEF6};
     case 0x0623: case 0x0672: case 0xFE83: return {0xFEF7, 0xFEF8};
@@ -159,55 +185,43 @@ std::pair<char32_t, char32_t> LamAlef(char32_t c) {
   }
 }
 
-void Remember(ShapeContext& ctx, Form f) {
+inline void Remember(ShapeContext& ctx, Form f) {
   ctx.prevPrevForm = ctx.prevForm;
   ctx.prevForm = f;
 }
 
-char32_t SelectForm(std::u32string& chars, size_t& index, const LetterForms& row, ShapeContext& ctx) {
-  const char32_t c = chars[index];
-  const bool joinsPrev = JoinsForward(chars, index + 1);
+inline char32_t SelectForm(Cells cells, size_t& index, size_t row, ShapeContext& ctx) {
+  const char32_t c = cells.c[index];
+  const bool joinsPrev = cells.JoinsForward(index + 1);
   // The next letter has already been shaped; it joins this one when it took
-  // a form that connects backwards. Non-joining characters in between have
-  // cleared the remembered form; a join-causing one has set it to medial.
-  const bool joinsNext =
-      index > 0 && IsValid(chars, index - 1) && (ctx.prevForm == Form::End || ctx.prevForm == Form::Middle);
+  // a form that connects backwards. Non-joining characters in between (a
+  // space, the line's start) have cleared the remembered form; a
+  // join-causing one has set it to medial.
+  const bool joinsNext = ctx.prevForm == Form::End || ctx.prevForm == Form::Middle;
 
-  if (index + 1 < chars.size() && chars[index + 1] == kLam) {
+  if (cells.c[index + 1] == kLam) {
     const auto [isolated, final] = LamAlef(c);
     if (isolated != 0) {
-      const char32_t lig = JoinsForward(chars, index + 2) ? final : isolated;
-      chars[index] = chars[index + 1] = lig;
+      const char32_t lig = cells.JoinsForward(index + 2) ? final : isolated;
+      cells.c[index] = cells.c[index + 1] = lig;
       Remember(ctx, Form::End);
       ++index;
       return lig;
     }
   }
 
-  if (joinsNext && !joinsPrev) {
-    Remember(ctx, Form::Begin);
-    return row.initial;
-  }
-  if (joinsPrev && joinsNext && !flags::NonJoining(c)) {
-    Remember(ctx, Form::Middle);
-    return row.medial;
-  }
-  if (!joinsPrev) return row.isolated;  // an isolated letter joins nothing: the remembered forms stay
-  Remember(ctx, Form::End);
-  return row.final;
+  // Chosen by index: the joins of letters in running text follow no pattern
+  // a branch could guess.
+  const unsigned joins = (joinsPrev ? 2u : 0u) | (joinsNext ? 1u : 0u);
+  const FormsByJoins& forms = kFormsByJoins[row];
+  if (joins != 0) Remember(ctx, forms.remembered[joins]);
+  return forms.form[joins];
 }
 
-}  // namespace
+// Row number + 1, or 0 for a character outside the table.
+inline size_t RowNumberOf(char32_t c) { return c < 0x10000 ? kRowIndex[c] : 0; }
 
-std::span<const LetterForms> LetterFormTable() { return kRows; }
-
-const LetterForms* FindLetterForms(char32_t c) {
-  if (c >= 0x10000) return nullptr;
-  const uint8_t r = kRowIndex[c];
-  return r ? &kRows[r - 1] : nullptr;
-}
-
-char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
+inline char32_t DigitIn(char32_t c, RTL::NumberFormat numberFormat) {
   using NF = RTL::NumberFormat;
   if ((c >= U'0' && c <= U'9')) {
     const char32_t d = c - U'0';
@@ -220,13 +234,15 @@ char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) {
   return 0;
 }
 
-char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
-  const char32_t c = chars[i];
+// What the output holds for cells.c[i]; a Lam-Alef ligature consumes the
+// next cell too and advances i past the lam.
+inline char32_t ShapeChar(Cells cells, size_t& i, ShapeContext& ctx) {
+  const char32_t c = cells.c[i];
   if (c == U' ') {
     ctx.Reset();
     return c;
   }
-  if (const LetterForms* row = FindLetterForms(c)) return SelectForm(chars, i, *row, ctx);
+  if (const size_t row = RowNumberOf(c)) return SelectForm(cells, i, row - 1, ctx);
   // Marks are transparent: the letters around a mark join as if it were not
   // there.
   if (flags::Mark(c)) return c;
@@ -240,9 +256,30 @@ char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx) {
   // (a letter outside the table, an already shaped form, U+FEFF) passes
   // unchanged and leaves them as they were.
   if (flags::NonJoining(c)) ctx.Reset();
-  if (const char32_t d = ConvertDigit(c, ctx.numberFormat)) return d;
+  if (const char32_t d = DigitIn(c, ctx.numberFormat)) return d;
   if (c == kHamza) return 0xFE80;
   return c;
+}
+
+}  // namespace
+
+std::span<const LetterForms> LetterFormTable() { return kRows; }
+
+const LetterForms* FindLetterForms(char32_t c) {
+  const size_t r = RowNumberOf(c);
+  return r ? &kRows[r - 1] : nullptr;
+}
+
+char32_t ConvertDigit(char32_t c, RTL::NumberFormat numberFormat) { return DigitIn(c, numberFormat); }
+
+size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx) {
+  cells[n] = 0;
+  const Cells line{cells, n};
+  ShapeContext local = ctx;  // kept in registers through the loop
+  size_t written = 0;
+  for (size_t i = 0; i < n; ++i) out[written++] = ShapeChar(line, i, local);
+  ctx = local;
+  return written;
 }
 
 }  // namespace RTLService

@@ -29,11 +29,12 @@ struct ShapeContext {
   void Reset() { prevForm = prevPrevForm = Form::None; }
 };
 
-// chars holds the line in reverse logical order: i - 1 is the logically next
-// character (already shaped), i + 1 the previous one. Returns what the output
-// holds for chars[i]; a Lam-Alef ligature consumes chars[i + 1] too and
-// advances i past the lam.
-char32_t ShapeChar(std::u32string& chars, size_t& i, ShapeContext& ctx);
+// Shapes one line held in reverse logical order (cells[0] is the logically
+// last character; room for n + 1, the last for a 0 that ends the line):
+// writes what the output holds for each character to out (room for n) and
+// returns how many it wrote. A Lam-Alef ligature takes two cells, writes
+// both with the ligature and gives one output character.
+size_t ShapeLine(char32_t* cells, size_t n, char32_t* out, ShapeContext& ctx);
 
 // The digit that c becomes in the given digit set (c itself when unchanged);
 // 0 when c is no digit.

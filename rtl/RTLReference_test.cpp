@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "rtl/RTL.h"
+#include "rtl/RTLCharClass.h"
 #include "rtl/RTLLetterShaper.h"
+#include "rtl/RTLSentenceMaker_test.h"
 #include "rtl/RTLTestSupport.h"
 
 namespace RTLService {
@@ -24,46 +27,15 @@ using testing::FriBidiVisual;
 using testing::Hex;
 using testing::IcuVisual;
 using testing::NormalizeChoices;
+using namespace testing::sentences;
 using testing::U32;
 using testing::U8;
-
-constexpr const char* kArabicWords = "/usr/share/hunspell/ar.dic";
-constexpr const char* kFarsiWords = "/usr/share/hunspell/fa_IR.dic";
-
-// Letters whose table row has no Unicode forms of its own (shown with another
-// letter's forms), which the references shape differently.
-bool HasBorrowedForms(char32_t c) {
-  switch (c) {
-    case 0x0672: case 0x0673: case 0x067C: case 0x0689: case 0x0693: case 0x06AB: case 0x06BC: case 0x06CE:
-    case 0x06D5:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Debian's word lists: one word a line, hunspell affix flags after "/".
-std::vector<std::string> ReadWords(const char* path) {
-  std::vector<std::string> words;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    if (auto slash = line.find('/'); slash != std::string::npos) line.resize(slash);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) words.push_back(line);
-  }
-  return words;
-}
-
-bool IsArabicWord(std::u32string_view w) {
-  if (w.empty()) return false;
-  for (char32_t c : w)
-    if (!((c >= 0x0621 && c <= 0x065F) || (c >= 0x0670 && c <= 0x06FF) || c == 0x200C)) return false;
-  return true;
-}
 
 struct Tally {
   std::map<std::string, int> excluded;
   int compared = 0, icuMatches = 0, friBidiCompared = 0, friBidiMatches = 0;
+  int runsAsWritten = 0;         // lines ending in a punctuation run, checked apart
+  int punctuationOwnOrder = 0;   // of the excluded: the layout's own order of punctuation words
   std::vector<std::string> failures;
 
   void Fail(const std::string& what) {
@@ -71,16 +43,79 @@ struct Tally {
   }
 };
 
-// The ICU shaper treats alef maksura as right-joining; FriBidi and
-// ArabicShaping.txt let it join the letter after it.
-bool AlefMaksuraJoinsNext(std::u32string_view w) {
-  for (size_t k = 0; k < w.size(); ++k) {
-    if (w[k] != 0x0649) continue;
-    size_t j = k + 1;
-    while (j < w.size() && testing::IsMark(w[j])) ++j;
-    if (j < w.size() && FindLetterForms(w[j])) return true;
+bool IsPunctuationWord(std::u32string_view w) {
+  if (w.empty()) return false;
+  for (char32_t c : w)
+    if (!IsPunctuation(c)) return false;
+  return true;
+}
+
+// A word of two or more punctuation characters that is no palindrome: the
+// layout shows it in its written order, ICU reversed.
+bool HasOneWayPunctuationWord(std::u32string_view in) {
+  for (size_t from = 0; from <= in.size();) {
+    size_t end = in.find_first_of(U" \n", from);
+    if (end == std::u32string_view::npos) end = in.size();
+    const std::u32string_view w = in.substr(from, end - from);
+    if (w.size() > 1 && IsPunctuationWord(w) && !std::equal(w.begin(), w.end(), w.rbegin())) return true;
+    from = end + 1;
   }
   return false;
+}
+
+// Punctuation words after the last word of a right-to-left line that does
+// not end in punctuation stand at the line's left edge, where the layout
+// keeps a run of them in its written order (so "( ... )" shows as written);
+// ICU reverses and mirrors the run. What that means for one line: nothing
+// (no such run, or one that reads the same both ways), a run that ends the
+// line after a right-to-left word (checked as written), or a reason not to
+// compare.
+struct PunctuationTail {
+  std::u32string_view head, run;  // run not empty: the line is head + " " + run
+  const char* exclusion = nullptr;
+};
+
+PunctuationTail PunctuationTailOf(std::u32string_view line) {
+  std::vector<std::u32string_view> words;
+  for (size_t from = 0;;) {
+    const size_t space = line.find(U' ', from);
+    words.push_back(line.substr(from, space - from));
+    if (space == std::u32string_view::npos) break;
+    from = space + 1;
+  }
+  size_t s = words.size();
+  while (s > 0 && !words[s - 1].empty() && IsPunctuation(words[s - 1].back())) --s;
+  PunctuationTail tail;
+  // Arabic punctuation there counts as right to left where it starts a word
+  // in visual order and as punctuation elsewhere, which parts such runs.
+  bool arabicPunctuation = false, run = false;
+  for (size_t k = s; k < words.size(); ++k) {
+    arabicPunctuation |= std::any_of(words[k].begin(), words[k].end(), [](char32_t c) { return RTL::IsRTL(c) && IsPunctuation(c); });
+    run |= k > s && IsPunctuationWord(words[k]) && IsPunctuationWord(words[k - 1]);
+  }
+  if (run && arabicPunctuation) {
+    tail.exclusion = "Arabic punctuation among punctuation words at the left edge (taken for a right-to-left word)";
+    return tail;
+  }
+  for (size_t k = s; k < words.size();) {
+    size_t e = k;
+    while (e < words.size() && IsPunctuationWord(words[e])) ++e;
+    if (e - k > 1) {
+      const size_t from = static_cast<size_t>(words[k].data() - line.data());
+      const std::u32string_view run = line.substr(from, static_cast<size_t>(words[e - 1].end() - words[k].begin()));
+      if (IcuVisual(run, true) != run) {
+        if (k == s && e == words.size() && s > 0 && std::any_of(words[s - 1].begin(), words[s - 1].end(), RTL::IsRTL)) {
+          tail.head = line.substr(0, from - 1);
+          tail.run = run;
+        } else {
+          tail.exclusion = "a punctuation run before words that end in punctuation, in its written order";
+          return tail;
+        }
+      }
+    }
+    k = e == k ? k + 1 : e;
+  }
+  return tail;
 }
 
 void CompareOne(std::u32string_view in, bool rtl, Tally& t) {
@@ -88,6 +123,28 @@ void CompareOne(std::u32string_view in, bool rtl, Tally& t) {
   if (ours.find(0xFDF2) != std::u32string::npos) {
     ++t.excluded["Allah ligature"];
     return;
+  }
+  if (rtl && HasOneWayPunctuationWord(in)) {
+    ++t.excluded["a punctuation word that reads otherwise backwards (\"?!\"), laid out as written like a formula"];
+    ++t.punctuationOwnOrder;
+    return;
+  }
+  if (rtl && in.find(U'\n') == std::u32string_view::npos) {
+    const PunctuationTail tail = PunctuationTailOf(in);
+    if (tail.exclusion) {
+      ++t.excluded[tail.exclusion];
+      ++t.punctuationOwnOrder;
+      return;
+    }
+    if (!tail.run.empty()) {
+      // The run first as written, then ICU's result for the rest of the line.
+      ++t.runsAsWritten;
+      const std::u32string expected = std::u32string(tail.run) + U" " + NormalizeChoices(IcuVisual(tail.head, true));
+      if (ours != expected)
+        t.Fail("punctuation run at the end " + U8(in) + "\n  in   " + Hex(in) + "\n  ours " + Hex(ours) +
+               "\n  want " + Hex(expected));
+      return;
+    }
   }
   for (char32_t c : in)
     if (HasBorrowedForms(c) || (!FindLetterForms(c) && c >= 0x0622 && c <= 0x06FF && !RTL::IsRTLNumber(c) &&
@@ -122,6 +179,8 @@ void Report(const char* what, int total, const Tally& t) {
                                               ? t.excluded.at("ICU: alef maksura before a letter")
                                               : 0),
               t.friBidiMatches, t.friBidiCompared);
+  if (t.runsAsWritten)
+    std::printf("  punctuation run at the end in its written order, the rest compared with ICU: %d\n", t.runsAsWritten);
   for (const auto& [why, n] : t.excluded) std::printf("  not compared (%s): %d\n", why.c_str(), n);
   for (const auto& f : t.failures) ADD_FAILURE() << f;
 }
@@ -144,178 +203,26 @@ void CompareDictionary(const char* path, const char* name) {
 TEST(RTLReference, ArabicDictionary) { CompareDictionary(kArabicWords, "ar.dic words"); }
 TEST(RTLReference, FarsiDictionary) { CompareDictionary(kFarsiWords, "fa_IR.dic words"); }
 
-// Sentences made of dictionary words (no marks, no Allah spellings, only
-// letters with forms of their own), English words, numbers and punctuation.
-class SentenceMaker {
- public:
-  explicit SentenceMaker(unsigned seed) : _rng(seed) {
-    for (const char* path : {kArabicWords, kFarsiWords}) {
-      for (const auto& w : ReadWords(path)) {
-        const std::u32string u = U32(w);
-        bool ok = IsArabicWord(u) && u.find(U"\u0644\u0644\u0647") == std::u32string::npos &&
-                  u.find(U"\u0644\u0644\u0629") == std::u32string::npos && !AlefMaksuraJoinsNext(u);
-        for (char32_t c : u) ok = ok && FindLetterForms(c) && !HasBorrowedForms(c);
-        if (ok && _arabic.size() < 200000 && Pick(4) == 0) _arabic.push_back(w);
-      }
-    }
-  }
-
-  bool Ready() const { return _arabic.size() > 1000; }
-
-  std::string Arabic(bool punctuation = true) {
-    std::string w = _arabic[Pick(_arabic.size())];
-    if (!punctuation) return w;
-    switch (Pick(12)) {
-      case 0: return w + ".";
-      case 1: return w + "\xD8\x8C";  // Arabic comma
-      case 2: return w + "\xD8\x9F";  // Arabic question mark
-      case 3: return "(" + w + ")";
-      case 4: return "\xC2\xAB" + w + "\xC2\xBB";
-      case 5: return w + ":";
-      case 6: return "[" + w + "]";
-      case 7: return w + "!";
-      default: return w;
-    }
-  }
-  std::string English() {
-    static const char* kWords[] = {"hello", "World", "game", "Level", "OK", "iPhone", "email", "Sorva", "VIP", "x2"};
-    std::string w = kWords[Pick(std::size(kWords))];
-    if (Pick(6) == 0) w += " " + std::string(kWords[Pick(std::size(kWords))]);
-    return w;
-  }
-  std::string Number() {
-    std::string n = std::to_string(Pick(100000));
-    switch (Pick(5)) {
-      case 0: {
-        std::u32string a;
-        for (char c : n) a += static_cast<char32_t>(0x0660 + (c - '0'));
-        return U8(a);
-      }
-      case 1: return n + "." + std::to_string(Pick(100));
-      case 2: return std::to_string(Pick(24)) + ":" + std::to_string(10 + Pick(50));
-      case 3: return "3.14";
-      default: return n;
-    }
-  }
-
-  // Arabic words with foreign items (English, numbers) that never touch
-  // each other; with englishEdges, English at the first or last place too.
-  std::string Sentence(bool foreign, bool numbers, bool englishEdges) {
-    std::vector<std::string> parts;
-    const size_t n = 2 + Pick(7);
-    bool lastForeign = true;
-    for (size_t i = 0; i < n; ++i) {
-      if (!lastForeign && foreign && Pick(3) == 0) {
-        parts.push_back(numbers && Pick(2) ? Number() : English());
-        lastForeign = true;
-      } else {
-        parts.push_back(Arabic());
-        lastForeign = false;
-      }
-    }
-    if (englishEdges) {
-      if (Pick(2) && !IsForeign(parts.front())) parts.insert(parts.begin(), English());
-      else if (!IsForeign(parts.back())) parts.push_back(English());
-    }
-    return Join(parts);
-  }
-
-  // A left-to-right sentence with Arabic words inside.
-  std::string LtrSentence(bool punctuation) {
-    std::vector<std::string> parts;
-    const size_t n = 3 + Pick(6);
-    for (size_t i = 0; i < n; ++i) parts.push_back(Pick(3) == 0 ? Arabic(punctuation) : English());
-    return Join(parts);
-  }
-
-  // Words parted by runs of one to three spaces, with spaces at the edges
-  // now and then.
-  std::string Spaced(bool ltr) {
-    std::string s = ltr ? LtrSentence(false) : Sentence(true, true, true);
-    std::string out;
-    for (char c : s) out += c == ' ' ? std::string(1 + Pick(3), ' ') : std::string(1, c);
-    if (Pick(4) == 0) out = " " + out;
-    if (Pick(4) == 0) out += "  ";
-    return out;
-  }
-
-  // Arabic words with brackets set apart by spaces around some of them; in a
-  // left-to-right line, between Arabic words inside an English sentence.
-  std::string BracketWords(bool ltr) {
-    static const char* kPairs[][2] = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"\xC2\xAB", "\xC2\xBB"}};
-    std::vector<std::string> parts;
-    const size_t n = 2 + Pick(5);
-    for (size_t i = 0; i < n; ++i) parts.push_back(Arabic(false));
-    const size_t open = Pick(n), close = open + 1 + Pick(n - open);
-    const auto& pair = kPairs[Pick(std::size(kPairs))];
-    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(close), pair[1]);
-    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(open), pair[0]);
-    if (ltr) {
-      parts.insert(parts.begin(), "Arabic");
-      if (open > 0 && close < n) parts.push_back("text");  // the bracketed words lie between Arabic words
-    }
-    return Join(parts);
-  }
-
-  // Numbers next to each other or to English words, and numbers glued to
-  // signs: the layout orders these its own way.
-  std::string AdjacentNumbers() {
-    static const char* kGlued[] = {"+", "-", "%", "#", "$"};
-    std::vector<std::string> parts = {Arabic(), Number(), Pick(2) ? Number() : English(), Arabic()};
-    if (Pick(2)) parts[1] = std::string(kGlued[Pick(5)]) + std::to_string(Pick(1000));
-    return Join(parts);
-  }
-
- private:
-  static bool IsForeign(const std::string& w) { return !w.empty() && static_cast<unsigned char>(w[0]) < 0x80; }
-  static std::string Join(const std::vector<std::string>& parts) {
-    std::string s;
-    for (const auto& p : parts) s += (s.empty() ? "" : " ") + p;
-    return s;
-  }
-  size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(_rng); }
-
-  std::mt19937 _rng;
-  std::vector<std::string> _arabic;
-};
-
 TEST(RTLReference, GeneratedSentences) {
   SentenceMaker maker(20240617);
   if (!maker.Ready()) GTEST_SKIP() << "word lists missing (packages hunspell-ar, myspell-fa)";
-  struct Kind {
-    const char* name;
-    bool rtl;
-    std::function<std::string()> make;
-  };
-  const Kind kinds[] = {
-      {"Arabic sentences with punctuation and brackets", true, [&] { return maker.Sentence(false, false, false); }},
-      {"Arabic with embedded English words", true, [&] { return maker.Sentence(true, false, false); }},
-      {"Arabic with English and numbers (ASCII, Arabic-Indic, decimals, times)", true,
-       [&] { return maker.Sentence(true, true, false); }},
-      {"English at either edge", true, [&] { return maker.Sentence(true, true, true); }},
-      {"left-to-right-context lines", false, [&] { return maker.LtrSentence(false); }},
-      {"runs of spaces", true, [&] { return maker.Spaced(false); }},
-      {"runs of spaces in left-to-right-context lines", false, [&] { return maker.Spaced(true); }},
-      {"bracket words among Arabic words", true, [&] { return maker.BracketWords(false); }},
-      {"texts of several lines", true,
-       [&] { return maker.Sentence(true, true, true) + "\n" + maker.Sentence(true, true, false) + "\n\n" +
-                    maker.Sentence(false, false, false); }},
-  };
-  for (const Kind& k : kinds) {
+  const std::vector<SentenceKind> kinds = SentenceKinds(maker);
+  for (const SentenceKind& k : kinds) {
     Tally t;
     const int n = 3000;
     for (int i = 0; i < n; ++i) CompareOne(U32(k.make()), k.rtl, t);
     Report(k.name, n, t);
-    EXPECT_EQ(t.compared, n) << k.name;
+    EXPECT_EQ(t.compared + t.runsAsWritten + t.punctuationOwnOrder, n) << k.name;
+    EXPECT_GT(t.compared, n / 2) << k.name;
   }
   // Not compared: counted only, to show how far the layout's own ordering
   // goes from the references where it differs on purpose.
-  const Kind own[] = {
+  const SentenceKind own[] = {
       {"adjacent numbers and numbers glued to signs", true, [&] { return maker.AdjacentNumbers(); }},
       {"left-to-right-context lines with punctuation on Arabic words", false, [&] { return maker.LtrSentence(true); }},
       {"bracket words among Arabic words in left-to-right-context lines", false, [&] { return maker.BracketWords(true); }},
   };
-  for (const Kind& k : own) {
+  for (const SentenceKind& k : own) {
     int same = 0;
     const int n = 1000;
     for (int i = 0; i < n; ++i) {

@@ -167,6 +167,15 @@ TEST(RTLConvert, MendedFaultsAgreeWithReferences) {
       {"square bracket words", U"\u0628 [ \u0628\u0628 ] \u0628", U"\uFE8F [ \uFE90\uFE91 ] \uFE8F"},
       {"bracket words at the line edges", U"( \u0628 )", U"( \uFE8F )"},
       {"guillemet words", U"\u00AB \u0628 \u00BB \u0628", U"\uFE8F \u00AB \uFE8F \u00BB"},
+      // A run of punctuation words that ends the line keeps its order and
+      // its brackets; inside the line or at its start the run is mirrored.
+      {"bracket pair around dots ends the line", U"\u0628 ( ... )", U"( ... ) \uFE8F"},
+      {"bracket pair around an exclamation mark ends the line", U"\u0628 ( ! )", U"( ! ) \uFE8F"},
+      {"empty bracket pair ends the line", U"\u0628 ( )", U"( ) \uFE8F"},
+      {"empty bracket pair with two spaces ends the line", U"\u0628 (  )", U"(  ) \uFE8F"},
+      {"guillemets around dots end the line", U"\u0628 \u00AB ... \u00BB", U"\u00AB ... \u00BB \uFE8F"},
+      {"bracket pair around dots inside the line", U"\u0628 ( ... ) \u0628\u0628", U"\uFE90\uFE91 ( ... ) \uFE8F"},
+      {"bracket pair around dots starts the line", U"( ... ) \u0628", U"\uFE8F ( ... )"},
   };
   for (const Mend& m : mends) {
     EXPECT_EQ(Hex(Shape(m.in)), Hex(m.out)) << m.name;
@@ -214,6 +223,21 @@ TEST(RTLConvert, CharactersThatMayJoinLeaveTheRememberedForms) {
       {"ddal (right-joining, outside the table) parts them", U"\u0628\u0688\u0628", U"\uFE8F\u0688\uFE8F"},
   };
   ExpectCases(cases);
+}
+
+// A line of letter words alone is written as shaped; with the Allah
+// ligature in it the layout runs in full. On a thread of its own (buffers
+// that never held a line this long) every word must still be laid out.
+TEST(RTLConvert, AllahLigatureInALongLineOfLetterWords) {
+  std::u32string in = U"\u0627\u0644\u0644\u0647", out;
+  for (int k = 0; k < 300; ++k) {
+    in += U" \u0628\u0628";
+    out += U"\uFE90\uFE91 ";
+  }
+  out += U"\uFDF2";
+  std::u32string got;
+  std::thread([&] { got = Shape(in); }).join();
+  EXPECT_EQ(Hex(got), Hex(out));
 }
 
 TEST(RTLConvert, ParallelCallsGiveTheSameResults) {

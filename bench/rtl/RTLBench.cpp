@@ -1,14 +1,18 @@
-// Times RTL::Convert against ICU (u_shapeArabic with letter shaping and
-// Lam-Alef resize, then ubidi right to left with mirroring) on label-sized
-// sentences and 4 KiB texts, and checks that adversarial inputs cost time in
-// proportion to their size. Prints ns per UTF-16 unit and the ratios.
+// Races RTL::Convert against ICU on the generated sentence kinds that the
+// shaper is compared with ICU on, on pure Arabic lines and on 4 KiB texts.
+// Both sides take UTF-8 and give UTF-8, line by line, as a label needs it:
+// ICU converts to UTF-16 (u_strFromUTF8), shapes letters with Lam-Alef resize
+// (u_shapeArabic), reorders with mirroring (ubidi) and converts back
+// (u_strToUTF8). Prints ns per UTF-16 unit and, per alternating round, the
+// ratio of our time to ICU's (min/median/max), held to the goal of 0.6.
+// Also checks that adversarial inputs cost time in proportion to their size.
 #include <unicode/ubidi.h>
 #include <unicode/ushape.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -16,94 +20,94 @@
 
 #include "bench/BenchOptions.h"
 #include "rtl/RTL.h"
+#include "rtl/RTLSentenceMaker_test.h"
 
 namespace {
 
 using RTLService::RTL;
+using RTLService::testing::sentences::SentenceKinds;
+using RTLService::testing::sentences::SentenceMaker;
 using Clock = std::chrono::steady_clock;
 
-std::u16string ToU16(const std::string& s) {
-  std::u16string o;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (c >= 0x10000) {
-      o += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      o += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      o += static_cast<char16_t>(c);
-    }
-    i += static_cast<size_t>(n);
-  }
-  return o;
-}
+constexpr double kGoal = 0.6;
 
-std::vector<std::string> ArabicWords() {
-  std::vector<std::string> words;
-  for (const char* path : {"/usr/share/hunspell/ar.dic", "/usr/share/hunspell/fa_IR.dic"}) {
-    std::ifstream f(path);
-    std::mt19937 rng(7);
-    for (std::string line; std::getline(f, line);) {
-      if (auto slash = line.find('/'); slash != std::string::npos) line.resize(slash);
-      if (line.size() >= 4 && static_cast<unsigned char>(line[0]) >= 0xD8 && rng() % 50 == 0) words.push_back(line);
-    }
-  }
-  if (words.empty())  // word lists missing: a few words of our own
-    words = {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD9\x83\xD9\x84\xD9\x85\xD8\xA9", "\xD8\xA8\xD9\x84\xD8\xA7",
-             "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"};
-  return words;
-}
-
-// Label-sized sentences: 3 to 10 words, mostly Arabic, some English words,
-// numbers and punctuation.
-std::vector<std::string> Sentences(const std::vector<std::string>& words, size_t count, std::mt19937& rng) {
-  static const char* kEnglish[] = {"VIP", "hello", "Level", "OK", "Sorva"};
-  std::vector<std::string> out;
-  for (size_t i = 0; i < count; ++i) {
-    std::string s;
-    const size_t n = 3 + rng() % 8;
-    for (size_t k = 0; k < n; ++k) {
-      if (!s.empty()) s += ' ';
-      const unsigned r = rng() % 10;
-      if (r == 0) s += kEnglish[rng() % 5];
-      else if (r == 1) s += std::to_string(rng() % 10000);
-      else s += words[rng() % words.size()] + (r == 2 ? "." : r == 3 ? "\xD8\x8C" : "");
-    }
-    out.push_back(s);
-  }
-  return out;
-}
-
-// 4 KiB texts (counted in UTF-16 units) as label lines of about 60 units.
-std::vector<std::string> LongTexts(const std::vector<std::string>& words, size_t count, std::mt19937& rng) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < count; ++i) {
-    std::string text;
-    while (ToU16(text).size() < 4096 - 80) {
-      const auto line = Sentences(words, 1, rng)[0];
-      text += (text.empty() ? "" : "\n") + line;
-    }
-    out.push_back(text);
-  }
-  return out;
-}
+struct Text {
+  std::string utf8;
+  bool rtl;
+};
 
 struct Corpus {
-  std::vector<std::string> utf8;
-  std::vector<std::u16string> utf16;
-  size_t units = 0;
+  std::string name;
+  std::vector<Text> texts;
+  size_t units = 0;  // UTF-16 units
 
-  explicit Corpus(std::vector<std::string> texts) : utf8(std::move(texts)) {
-    for (const auto& t : utf8) {
-      utf16.push_back(ToU16(t));
-      units += utf16.back().size();
-    }
+  explicit Corpus(std::string n) : name(std::move(n)) {}
+
+  void Add(std::string t, bool rtl) {
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(nullptr, 0, &n, t.data(), static_cast<int32_t>(t.size()), &e);
+    units += static_cast<size_t>(n);
+    texts.push_back({std::move(t), rtl});
   }
 };
 
-// One trial of at least 0.1 s: ns per pass.
+// ICU from UTF-8 to UTF-8, one line at a time (a paragraph of ICU would
+// reorder the lines among each other), with buffers kept between calls.
+class IcuShaper {
+ public:
+  IcuShaper() : _bidi(ubidi_open()) {}
+  ~IcuShaper() { ubidi_close(_bidi); }
+  IcuShaper(const IcuShaper&) = delete;
+  IcuShaper& operator=(const IcuShaper&) = delete;
+
+  std::string Convert(const std::string& in, bool rtl) {
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t n = 0;
+    Fit(_in, in.size() + 1);
+    u_strFromUTF8(_in.data(), static_cast<int32_t>(_in.size()), &n, in.data(), static_cast<int32_t>(in.size()), &e);
+    std::string out;
+    out.reserve(in.size() + in.size() / 2);
+    for (int32_t start = 0;;) {
+      int32_t end = start;
+      while (end < n && _in[static_cast<size_t>(end)] != u'\n') ++end;
+      int32_t len = end - start;
+      if (end < n && len > 0 && _in[static_cast<size_t>(end - 1)] == u'\r') --len;
+      Line(_in.data() + start, len, rtl, out, e);
+      if (end >= n) break;
+      out += '\n';
+      start = end + 1;
+    }
+    if (U_FAILURE(e)) std::fprintf(stderr, "ICU failed: %s\n", u_errorName(e));
+    return out;
+  }
+
+ private:
+  static void Fit(std::vector<UChar>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+  }
+
+  void Line(const UChar* s, int32_t len, bool rtl, std::string& out, UErrorCode& e) {
+    if (len == 0) return;
+    Fit(_shaped, static_cast<size_t>(len));
+    Fit(_visual, static_cast<size_t>(len));
+    const int32_t n = u_shapeArabic(s, len, _shaped.data(), static_cast<int32_t>(_shaped.size()),
+                                    U_SHAPE_LETTERS_SHAPE | U_SHAPE_LAMALEF_RESIZE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &e);
+    ubidi_setPara(_bidi, _shaped.data(), n, rtl ? UBIDI_RTL : UBIDI_LTR, nullptr, &e);
+    const int32_t m = ubidi_writeReordered(_bidi, _visual.data(), static_cast<int32_t>(_visual.size()),
+                                           UBIDI_DO_MIRRORING, &e);
+    const size_t at = out.size();
+    out.resize(at + 3 * static_cast<size_t>(m));
+    int32_t bytes = 0;
+    u_strToUTF8(out.data() + at, static_cast<int32_t>(out.size() - at), &bytes, _visual.data(), m, &e);
+    out.resize(at + static_cast<size_t>(bytes));
+  }
+
+  UBiDi* _bidi;
+  std::vector<UChar> _in, _shaped, _visual;
+};
+
+// One trial of at least 50 ms: ns per pass.
 double Trial(const std::function<void()>& pass) {
   size_t passes = 0;
   const auto start = Clock::now();
@@ -112,59 +116,47 @@ double Trial(const std::function<void()>& pass) {
     pass();
     ++passes;
     now = Clock::now();
-  } while (now - start < std::chrono::milliseconds(100));
+  } while (now - start < std::chrono::milliseconds(50));
   return std::chrono::duration<double, std::nano>(now - start).count() / static_cast<double>(passes);
 }
 
-// Best of several trials, the contenders taking turns so that a busy
-// machine slows each of them alike: ns per pass for each.
-int g_trials = 9;
-// Per trial, the second pass's time over the first's (for two passes).
-std::vector<double> g_lastRatios;
+// Alternating rounds of two passes (the order flips every round): per
+// round, the second's time over the first's, and the best time of each.
+struct RaceResult {
+  std::vector<double> ratios;
+  double best[2] = {1e300, 1e300};
+};
 
-// Best time of each pass over g_trials alternating trials; the order of the
-// passes flips every trial.
-std::vector<double> Race(const std::vector<std::function<void()>>& passes) {
-  std::vector<double> best(passes.size(), 1e300), times(passes.size());
-  g_lastRatios.clear();
-  for (int t = 0; t < g_trials; ++t) {
-    for (size_t j = 0; j < passes.size(); ++j) {
-      const size_t k = t % 2 ? passes.size() - 1 - j : j;
-      times[k] = Trial(passes[k]);
-      best[k] = std::min(best[k], times[k]);
+RaceResult Race(int rounds, const std::function<void()>& first, const std::function<void()>& second) {
+  RaceResult r;
+  for (int t = 0; t < rounds; ++t) {
+    double times[2];
+    if (t % 2) {
+      times[1] = Trial(second);
+      times[0] = Trial(first);
+    } else {
+      times[0] = Trial(first);
+      times[1] = Trial(second);
     }
-    if (passes.size() == 2) g_lastRatios.push_back(times[1] / times[0]);
+    for (int k = 0; k < 2; ++k) r.best[k] = std::min(r.best[k], times[k]);
+    r.ratios.push_back(times[1] / times[0]);
   }
-  return best;
+  return r;
 }
 
 size_t g_sink = 0;
 
-// ns per UTF-16 unit for our Convert and for ICU on the same corpus.
-std::pair<double, double> OursAndIcuNsPerUnit(const Corpus& c) {
-  UErrorCode e = U_ZERO_ERROR;
-  UBiDi* bidi = ubidi_openSized(8192, 0, &e);
-  std::vector<UChar> shaped(16384), out(16384);
-  auto ours = [&] {
-    for (const auto& t : c.utf8) g_sink += RTL::Convert(t).size();
-  };
-  auto icu = [&] {
-    for (const auto& t : c.utf16) {
-      UErrorCode err = U_ZERO_ERROR;
-      const int32_t n = u_shapeArabic(reinterpret_cast<const UChar*>(t.data()), static_cast<int32_t>(t.size()),
-                                      shaped.data(), static_cast<int32_t>(shaped.size()),
-                                      U_SHAPE_LETTERS_SHAPE | U_SHAPE_LAMALEF_RESIZE | U_SHAPE_TEXT_DIRECTION_LOGICAL,
-                                      &err);
-      ubidi_setPara(bidi, shaped.data(), n, UBIDI_RTL, nullptr, &err);
-      g_sink += static_cast<size_t>(
-          ubidi_writeReordered(bidi, out.data(), static_cast<int32_t>(out.size()), UBIDI_DO_MIRRORING, &err));
-      if (U_FAILURE(err)) std::fprintf(stderr, "ICU failed: %s\n", u_errorName(err));
-    }
-  };
-  const auto best = Race({ours, icu});
-  ubidi_close(bidi);
-  const auto units = static_cast<double>(c.units);
-  return {best[0] / units, best[1] / units};
+// Our time over ICU's per round, and the best ns per UTF-16 unit of each.
+RaceResult RaceIcu(int rounds, const Corpus& c) {
+  IcuShaper icu;
+  return Race(
+      rounds,
+      [&] {
+        for (const auto& t : c.texts) g_sink += icu.Convert(t.utf8, t.rtl).size();
+      },
+      [&] {
+        for (const auto& t : c.texts) g_sink += RTL::Convert(t.utf8, RTL::NumberFormat::Context, !t.rtl).size();
+      });
 }
 
 std::string Repeat(const std::string& unit, size_t n) {
@@ -177,22 +169,55 @@ std::string Repeat(const std::string& unit, size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SorvaBench::BenchOptions options("RTL::Convert against ICU (shape + bidi reorder), and growth on adversarial inputs", 9);
+  SorvaBench::BenchOptions options(
+      "RTL::Convert against ICU (UTF-8 to UTF-8: shape + bidi reorder), and growth on adversarial inputs", 9);
+  int perKind = 400;
+  options.App().add_option("--texts", perKind, "texts per sentence kind")->check(CLI::Range(10, 100000))
+      ->capture_default_str();
   if (auto exit = options.Parse(argc, argv)) return *exit;
-  g_trials = options.rounds;
-  const auto words = ArabicWords();
-  std::mt19937 rng(2024);
-  const Corpus labels(Sentences(words, 2000, rng));
-  const Corpus longs(LongTexts(words, 40, rng));
 
-  std::printf("%-32s %12s %12s %10s\n", "corpus", "ours ns/unit", "ICU ns/unit", "ICU/ours");
-  for (const auto& [name, corpus] : {std::pair<const char*, const Corpus*>{"label-sized sentences", &labels},
-                                     {"4 KiB texts", &longs}}) {
-    const auto [ours, icu] = OursAndIcuNsPerUnit(*corpus);
-    std::printf("%-32s %12.2f %12.2f %10.2f   (%zu texts, %zu UTF-16 units)\n", name, ours, icu, icu / ours,
-                corpus->utf8.size(), corpus->units);
-    SorvaBench::PrintSpread("  ICU time / ours per trial", g_lastRatios, "");
+  SentenceMaker maker(2024);
+  if (!maker.Ready()) {
+    std::fprintf(stderr, "word lists missing (packages hunspell-ar, myspell-fa)\n");
+    return 2;
   }
+  std::vector<Corpus> kinds;
+  Corpus all{"all ten sentence kinds"}, pure{"pure Arabic lines"}, longs{"4 KiB texts of all kinds"};
+  const auto sentenceKinds = SentenceKinds(maker);
+  for (const auto& k : sentenceKinds) {
+    Corpus c{k.name};
+    for (int i = 0; i < perKind; ++i) {
+      std::string t = k.make();
+      all.Add(t, k.rtl);
+      c.Add(std::move(t), k.rtl);
+    }
+    kinds.push_back(std::move(c));
+  }
+  for (int i = 0; i < perKind * 2; ++i) pure.Add(maker.PureArabic(), true);
+  for (int i = 0; i < 20; ++i) {
+    std::string text;
+    while (text.size() < 4096 * 3 / 2) text += (text.empty() ? "" : "\n") + sentenceKinds[0].make();
+    longs.Add(text, true);
+  }
+
+  std::printf("%-72s %8s %8s   ours/ICU per round\n", "corpus (ns per UTF-16 unit)", "ours", "ICU");
+  auto row = [&](const Corpus& c, const char* goal) {
+    const RaceResult r = RaceIcu(options.rounds, c);
+    const auto units = static_cast<double>(c.units);
+    const SorvaBench::Spread s = SorvaBench::SpreadOf(r.ratios);
+    std::printf("%-72s %8.2f %8.2f   min %.3f, median %.3f, max %.3f%s%s\n", c.name.c_str(), r.best[1] / units,
+                r.best[0] / units, s.min, s.median, s.max, goal ? "  " : "", goal ? goal : "");
+    return s;
+  };
+  for (const Corpus& c : kinds) row(c, nullptr);
+  row(longs, nullptr);
+  char goal[64];
+  std::snprintf(goal, sizeof goal, "(goal <= %.2f)", kGoal);
+  std::printf("\n");
+  const auto sAll = row(all, goal);
+  const auto sPure = row(pure, goal);
+  std::printf("goal met (median): all kinds %s, pure Arabic %s\n", sAll.median <= kGoal ? "yes" : "NO",
+              sPure.median <= kGoal ? "yes" : "NO");
 
   // Growth: the same shape at 1x and 10x; 10x the input must cost at most
   // 12x the time.
@@ -213,12 +238,11 @@ int main(int argc, char** argv) {
   bool linear = true;
   for (const Adversary& a : adversaries) {
     const std::string smallText = a.make(a.big / 10), bigText = a.make(a.big);
-    const auto best = Race({[&] { g_sink += RTL::Convert(smallText).size(); },
-                            [&] { g_sink += RTL::Convert(bigText).size(); }});
-    const double small = best[0], big = best[1];
-    const double ratio = big / small;
+    const RaceResult r = Race(options.rounds, [&] { g_sink += RTL::Convert(smallText).size(); },
+                              [&] { g_sink += RTL::Convert(bigText).size(); });
+    const double ratio = r.best[1] / r.best[0];
     linear &= ratio <= 12.0;
-    std::printf("%-32s %10zu %14.0f %14.0f %8.2f\n", a.name, a.big, small, big, ratio);
+    std::printf("%-32s %10zu %14.0f %14.0f %8.2f\n", a.name, a.big, r.best[0], r.best[1], ratio);
   }
   std::printf("\nlinear growth (10x input <= 12x time): %s\n", linear ? "yes" : "NO");
   return g_sink == 42 ? 1 : 0;
