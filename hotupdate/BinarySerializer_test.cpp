@@ -95,8 +95,7 @@ std::vector<Golden> Goldens() {
           Texts(std::vector<std::optional<std::string>>{})),
        true},
       {"changelist_partial.bin", std::nullopt, CL(std::nullopt, "to", fc, std::nullopt, fc), false},
-      // Texts first written as members and met again in string arrays: the
-      // formatter spends an object id on each array's first reference to one.
+      // Texts first written as members and met again in string arrays.
       {"changelist_member_array.bin", std::nullopt,
        CL("a", "b", Texts({{"a"}}), std::nullopt, std::nullopt, std::nullopt), true},
       {"changelist_member_array_new.bin", std::nullopt,
@@ -105,6 +104,29 @@ std::vector<Golden> Goldens() {
        CL("a", "b", Texts({{"a"}, {"b"}, {"c"}}), std::nullopt, std::nullopt, std::nullopt), true},
       {"changelist_member_arrays.bin", std::nullopt,
        CL("a", "b", Texts({{"a"}, {"a"}, {"c"}}), Texts({{"c"}, {"a"}, {"d"}}), Texts({{"b"}}), std::nullopt), true},
+      // Texts met again as array elements: an id is spent on each, except
+      // where the array element written just before (in this or an earlier
+      // array, nulls and members passed over) is the same text.
+      {"changelist_repeat_self.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}, {"x"}, {"x"}, {"z"}}), std::nullopt, std::nullopt, std::nullopt), true},
+      {"changelist_repeat_other.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}, {"y"}, {"x"}, {"z1"}, {"y"}, {"y"}, {"z2"}}), std::nullopt, std::nullopt,
+          std::nullopt),
+       true},
+      {"changelist_repeat_across.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}}), Texts({{"x"}, {"z1"}}), Texts({{"y"}}), Texts({{"x"}, {"y"}, {"z2"}})), true},
+      {"changelist_member_twice.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}}), Texts({{"a"}, {"z"}}), std::nullopt, std::nullopt), true},
+      {"changelist_repeat_nulls.bin", std::nullopt,
+       CL("a", "b",
+          Texts({{"x"}, std::nullopt, {"x"}, {"z1"}, std::nullopt, std::nullopt, {"a"}, std::nullopt, {"a"}, {"z2"}}),
+          Texts({std::nullopt, {"a"}, {"b"}, {"z3"}}), Texts(std::vector<std::optional<std::string>>{std::nullopt}),
+          Texts({{"b"}, std::nullopt, {"x"}, {"z4"}})),
+       true},
+      {"changelist_member_last.bin", std::nullopt,
+       CL("a", "b", Texts({{"b"}}), Texts({{"a"}, {"b"}, {"z1"}}),
+          Texts({{"z1"}, {"b"}, {"b"}, std::nullopt, {"a"}, {"z2"}}), Texts({{"c"}, {"a"}, {"c"}, {"z3"}})),
+       true},
   };
 }
 

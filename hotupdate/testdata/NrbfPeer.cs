@@ -140,6 +140,26 @@ namespace SorvaHybrid
                     new string[] { "a", "b", "c" }, null, null, null));
                 Write(d, "changelist_member_arrays.bin", new ChangeList.ChangeList("a", "b",
                     new string[] { "a", "a", "c" }, new string[] { "c", "a", "d" }, new string[] { "b" }, null));
+                // Texts met again as array elements: right after themselves,
+                // after another text, across arrays, across nulls. Every
+                // array's ids are given out before its elements, so each
+                // probe ends its runs with a text not met before ("z...")
+                // whose id shows how many ids the repeats spent.
+                Write(d, "changelist_repeat_self.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x", "x", "x", "z" }, null, null, null));
+                Write(d, "changelist_repeat_other.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x", "y", "x", "z1", "y", "y", "z2" }, null, null, null));
+                Write(d, "changelist_repeat_across.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x" }, new string[] { "x", "z1" }, new string[] { "y" },
+                    new string[] { "x", "y", "z2" }));
+                Write(d, "changelist_member_twice.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a" }, new string[] { "a", "z" }, null, null));
+                Write(d, "changelist_repeat_nulls.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "x", null, "x", "z1", null, null, "a", null, "a", "z2" },
+                    new string[] { null, "a", "b", "z3" }, new string[] { null }, new string[] { "b", null, "x", "z4" }));
+                Write(d, "changelist_member_last.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "b" }, new string[] { "a", "b", "z1" }, new string[] { "z1", "b", "b", null, "a", "z2" },
+                    new string[] { "c", "a", "c", "z3" }));
                 return 0;
             }
             if (args.Length == 2 && args[0] == "read")
