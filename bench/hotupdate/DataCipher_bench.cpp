@@ -84,6 +84,7 @@ double Time(const std::function<void()>& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Platform::SetUpProcessMemory();  // as the player has it
   BenchOptions options("DataCipher against OpenSSL EVP AES-256-CBC, in-process, the cipher alone", 9,
                        SORVA_BENCH_CACHE);
   int mib = 256;

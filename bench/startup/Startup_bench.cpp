@@ -32,6 +32,7 @@
 #include "hotupdate/HybridManifest.h"
 #include "netprobe/SSOTesterHttpWebRequest.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/engine/Resources.h"
@@ -264,6 +265,7 @@ void Stats(const char* what, std::vector<double> v, const char* unit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Platform::SetUpProcessMemory();  // as the player has it
   CLI::App app{"Start-up launch with a 64 MiB patch update against curl + openssl + bspatch + md5sum"};
   int rounds = 3;
   std::string data = SORVA_HOTUPDATE_BENCH_CACHE;
