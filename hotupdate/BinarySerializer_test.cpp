@@ -92,7 +92,7 @@ std::vector<Golden> Goldens() {
        std::nullopt, true},
       {"changelist.bin", std::nullopt,
        CL("from/a", "to/b", Texts({{"f1"}, {"f2"}}), Texts({{"x.txt"}, std::nullopt, {"x.txt"}}), Texts({{"gone.bin"}}),
-          Texts(std::vector<std::optional<std::string>>{})),
+          Texts(std::vector<std::optional<ChangeList::SharedText>>{})),
        true},
       {"changelist_partial.bin", std::nullopt, CL(std::nullopt, "to", fc, std::nullopt, fc), false},
       // Texts first written as members and met again in string arrays.
@@ -120,7 +120,7 @@ std::vector<Golden> Goldens() {
       {"changelist_repeat_nulls.bin", std::nullopt,
        CL("a", "b",
           Texts({{"x"}, std::nullopt, {"x"}, {"z1"}, std::nullopt, std::nullopt, {"a"}, std::nullopt, {"a"}, {"z2"}}),
-          Texts({std::nullopt, {"a"}, {"b"}, {"z3"}}), Texts(std::vector<std::optional<std::string>>{std::nullopt}),
+          Texts({std::nullopt, {"a"}, {"b"}, {"z3"}}), Texts(std::vector<std::optional<ChangeList::SharedText>>{std::nullopt}),
           Texts({{"b"}, std::nullopt, {"x"}, {"z4"}})),
        true},
       {"changelist_member_last.bin", std::nullopt,
@@ -282,14 +282,17 @@ TEST(BinarySerializer, HostileStreamsGiveNone) {
   EXPECT_FALSE(BinarySerializer::ConvertFromBytes<HybridManifest>(deep.Done()));
 }
 
-// Shared references are legal, but each copies again when mapped: three
-// members on one collection whose three members are one array that holds one
-// text 4000 times is 21 KB of stream and 36 MB of record. What the mapping
-// builds is bounded by the stream's length. A record of distinct texts as
-// large as that blown-up one maps.
+// Shared references are legal. A text shared by many entries is built once
+// and shared, so whatever our writer writes maps: one 1000-character text in
+// 1000 entries is 6 KB of stream. An object or array shared by many members
+// is still built for each of them: three members on one collection whose
+// three members are one array that holds one text 4000 times is 21 KB of
+// stream and nine arrays of 4000 entries. What the mapping builds is bounded
+// by the stream's length. A record of distinct texts as large as that
+// blown-up one maps.
 TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
   auto names = [](char c) {
-    std::vector<std::optional<std::string>> v;
+    std::vector<std::optional<ChangeList::SharedText>> v;
     for (int i = 0; i < 4000; ++i) v.push_back(std::string(996, c) + std::to_string(1000 + i));
     return Texts(std::move(v));
   };
@@ -302,7 +305,18 @@ TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
   EXPECT_EQ(*back, large);
 
   const std::string text(1000, 'x');
-  const Texts many(std::vector<std::optional<std::string>>(4000, text));
+  const CL shared("a", "b", Texts(std::vector<std::optional<ChangeList::SharedText>>(1000, text)), std::nullopt,
+                  std::nullopt, std::nullopt);
+  auto sharedBytes = BinarySerializer::ConvertToBytes(shared);
+  ASSERT_TRUE(sharedBytes);
+  EXPECT_LT(sharedBytes->size(), 7000u);
+  auto sharedBack = BinarySerializer::ConvertFromBytes<CL>(*sharedBytes);
+  ASSERT_TRUE(sharedBack);
+  EXPECT_EQ(*sharedBack, shared);
+  const auto& folders = *sharedBack->Create->Folders;
+  EXPECT_EQ(&folders.front()->str(), &folders.back()->str()) << "one copy of the text";
+
+  const Texts many(std::vector<std::optional<ChangeList::SharedText>>(4000, text));
   // The same record with the collection and its array each written once.
   ChangeList::Nrbf::WriteGraph g;
   const size_t root = ChangeList::NrbfRecord<CL>::ToGraph(CL("a", "b", FileCollection(many, {}, {}), {}, {}), g);
@@ -365,7 +379,7 @@ TEST(FileCollection, DescAndAddFiles) {
   FileCollection c(Texts({{"a"}, {"b"}}), std::nullopt);
   EXPECT_EQ(c.Desc(), "Folders:\n\ta\n\tb\nFiles:\n\t\nExtensions:\n\t");
   c.AddFiles(std::nullopt);
-  c.AddFiles(Texts(std::vector<std::optional<std::string>>{}));
+  c.AddFiles(Texts(std::vector<std::optional<ChangeList::SharedText>>{}));
   EXPECT_FALSE(c.Files);
   c.AddFiles(Texts({{"x"}, {"y"}, {"x"}}));
   c.AddFiles(Texts({{"y"}, {"z"}}));

@@ -559,6 +559,20 @@ const std::string* ReadGraph::Text(int32_t id) const {
   return Charged<std::string>(*this, id, [](const std::string& s) { return kEntryCost + s.size(); });
 }
 
+std::shared_ptr<const std::string> ReadGraph::SharedText(int32_t id) const {
+  if (auto it = sharedTexts.find(id); it != sharedTexts.end()) {
+    if (kEntryCost > mappingBudget) {
+      mappingBudget = 0;
+      return nullptr;
+    }
+    mappingBudget -= kEntryCost;
+    return it->second;
+  }
+  const std::string* s = Text(id);
+  if (!s) return nullptr;
+  return sharedTexts.emplace(id, std::make_shared<const std::string>(*s)).first->second;
+}
+
 std::optional<std::string> ReadGraph::LibraryName(int32_t libraryId) const {
   auto it = libraries.find(libraryId);
   if (it == libraries.end()) return std::nullopt;
