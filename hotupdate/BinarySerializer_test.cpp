@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "hotupdate/ChangeList.h"
@@ -420,6 +421,61 @@ TEST(BinarySerializer, MonoReadsOurStreams) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, e);
+  }
+}
+
+// Random change lists over a few short texts (many repeats, members met
+// again in arrays, nulls, empty and missing arrays): Mono's formatter writes
+// the same bytes as ours.
+TEST(BinarySerializer, WritesRandomChangeListsAsMonoDoes) {
+  if (!HaveTool("mcs") || !HaveTool("mono")) GTEST_SKIP() << "mono-mcs/mono-runtime not installed";
+  TempDir dir;
+  const std::string src = std::string(SORVA_HOTUPDATE_TESTDATA) + "/";
+  ASSERT_EQ(RunTool("cd " + dir.path() + " && mcs -target:library -out:ZaduzoRide.dll " + src + "NrbfPeerChangeList.cs" +
+                    " && mcs -out:SorvaHybrid.exe -r:ZaduzoRide.dll " + src + "NrbfPeer.cs >/dev/null"),
+            0);
+  std::mt19937 rng(2027);
+  const char* texts[] = {"a", "b", "c", "x", "yy"};
+  auto text = [&]() -> std::optional<std::string> {
+    if (rng() % 6 == 0) return std::nullopt;
+    return texts[rng() % 5];
+  };
+  auto entries = [&]() -> Texts {
+    if (rng() % 5 == 0) return std::nullopt;
+    std::vector<std::optional<ChangeList::SharedText>> v;
+    for (size_t n = rng() % 7; n > 0; --n)
+      if (auto t = text()) v.emplace_back(*t);
+      else v.emplace_back();
+    return v;
+  };
+  auto field = [](const std::optional<std::string>& t) { return t ? *t : std::string("~"); };
+  auto arrayField = [&](const Texts& t) {
+    if (!t) return std::string("-");
+    std::string s;
+    for (size_t i = 0; i < t->size(); ++i) s += (i ? "|" : "") + ((*t)[i] ? (*t)[i]->str() : std::string("~"));
+    return s;
+  };
+  std::vector<CL> lists;
+  std::string desc;
+  for (int i = 0; i < 120; ++i) {
+    auto pf = text(), pt = text();
+    Texts a = entries(), b = entries(), c = entries(), d = entries();
+    desc += field(pf) + "\t" + field(pt) + "\t" + arrayField(a) + "\t" + arrayField(b) + "\t" + arrayField(c) + "\t" +
+            arrayField(d) + "\n";
+    lists.emplace_back(pf, pt, a, b, c, d);
+  }
+  WriteFile(dir / "lists.txt", Bytes(desc.begin(), desc.end()));
+  ASSERT_EQ(RunTool("cd " + dir.path() + " && mkdir lists && mono SorvaHybrid.exe lists lists.txt lists"), 0);
+  int differ = 0;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const Bytes mono = ReadFile(dir / ("lists/" + std::to_string(i) + ".bin"));
+    ASSERT_FALSE(mono.empty()) << i;
+    const auto ours = BinarySerializer::ConvertToBytes(lists[i]);
+    ASSERT_TRUE(ours);
+    if (*ours != mono) {
+      ADD_FAILURE() << "change list " << i << " (" << Dump(lists[i]) << ") differs from Mono's stream";
+      if (++differ == 5) break;
+    }
   }
 }
 

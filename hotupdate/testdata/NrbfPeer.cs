@@ -95,6 +95,19 @@ namespace SorvaHybrid
             return "{" + Strings(f.Folders) + " " + Strings(f.Files) + " " + Strings(f.Extensions) + "}";
         }
 
+        // Interned, as literals are: the formatter shares a text by identity,
+        // our writer by value.
+        static string Field(string s) { return s == "~" ? null : string.Intern(s); }
+
+        static string[] Entries(string s)
+        {
+            if (s == "-") return null;
+            if (s == "") return new string[0];
+            var e = s.Split('|');
+            for (int i = 0; i < e.Length; i++) e[i] = Field(e[i]);
+            return e;
+        }
+
         static void Write(string dir, string name, object o)
         {
             using (var fs = new FileStream(Path.Combine(dir, name), FileMode.Create))
@@ -162,6 +175,23 @@ namespace SorvaHybrid
                     new string[] { "c", "a", "c", "z3" }));
                 return 0;
             }
+            if (args.Length == 3 && args[0] == "lists")
+            {
+                // One change list per line of the description file, written
+                // as lists/<line number>.bin: six tab-separated fields
+                // (PathFrom, PathTo, then the arrays of the six-argument
+                // constructor); a text "~" is null, an array "-" is null,
+                // otherwise its entries are separated by "|" (an empty field
+                // is an empty array). Equal texts are one object.
+                int n = 0;
+                foreach (var line in File.ReadAllLines(args[1]))
+                {
+                    var f = line.Split('\t');
+                    Write(args[2], n++ + ".bin", new ChangeList.ChangeList(Field(f[0]), Field(f[1]), Entries(f[2]),
+                        Entries(f[3]), Entries(f[4]), Entries(f[5])));
+                }
+                return 0;
+            }
             if (args.Length == 2 && args[0] == "read")
             {
                 try
@@ -176,7 +206,7 @@ namespace SorvaHybrid
                     return 1;
                 }
             }
-            Console.Error.WriteLine("usage: write <dir> | read <file>");
+            Console.Error.WriteLine("usage: write <dir> | lists <descriptions> <dir> | read <file>");
             return 2;
         }
     }
