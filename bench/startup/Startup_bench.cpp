@@ -43,7 +43,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -535,7 +534,7 @@ int main(int argc, char** argv) {
   struct Figures {
     std::vector<double> frame, frameCpu, peak, ratio, raw;
   };
-  std::map<std::pair<int, std::string>, Figures> figures;
+  std::vector<std::pair<std::string, Figures>> figures;  // in the order raced
   std::printf("%d rounds per road and size, %.0f fps, sides alternating\n", options.rounds, child.fps);
   for (int mib : sizes) {
     const SizeInputs in = MakeInputs(options.data, mib);
@@ -548,7 +547,8 @@ int main(int argc, char** argv) {
         std::printf("patch road, %d MiB blob, stored patch %.1f MiB:\n", mib, in.patchMiB);
       else
         std::printf("full road, %d MiB blob:\n", mib);
-      auto& f = figures[{mib, road}];
+      figures.emplace_back(road + " road, " + std::to_string(mib) + " MiB", Figures{});
+      auto& f = figures.back().second;
       for (int i = 0; i < options.rounds && ok; ++i) {
         Launch l;
         double t;
@@ -581,8 +581,8 @@ int main(int argc, char** argv) {
   }
   if (ok) {
     std::printf("summary (min / median / max over the rounds):\n");
-    for (const auto& [key, f] : figures) {
-      std::printf("  %s road, %d MiB:\n", key.second.c_str(), key.first);
+    for (const auto& [what, f] : figures) {
+      std::printf("  %s:\n", what.c_str());
       Print("longest frame of the launch (goal <= 4)", f.frame, "ms");
       Print("  most main-thread CPU in one frame", f.frameCpu, "ms");
       Print("peak RSS / blob (goal <= 4)", f.peak, "x");
