@@ -26,7 +26,8 @@
 // The tools: patch road curl (manifest, patch list, patch), openssl enc -d
 // (manifest, patch, local blob), bspatch, openssl enc (new blob), md5sum
 // (patch, local blob, new blob); full road curl (manifest, list, blob),
-// openssl enc -d (manifest), md5sum (blob).
+// openssl enc -d (manifest), md5sum (blob). Neither chain writes, syncs and
+// renames the persistent pair as the launch does.
 //
 // Inputs are made once per size and cached under --data: old data from the
 // machine's libraries and programs, the new data as the next build (address
@@ -495,8 +496,12 @@ int main(int argc, char** argv) {
   bool steps = false;
   ChildArgs child;
   bool isChild = false;
-  app.add_option("--sizes", sizes, "plain blob sizes in MiB")->check(CLI::Range(1, 1024))->capture_default_str();
-  app.add_option("--roads", roads, "update roads to race")
+  app.add_option("--sizes", sizes, "plain blob sizes in MiB (e.g. --sizes 16,64)")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  app.add_option("--roads", roads, "update roads to race (e.g. --roads full)")
+      ->delimiter(',')
       ->check(CLI::IsMember({"patch", "full"}))
       ->capture_default_str();
   app.add_option("--fps", child.fps, "frames per second of the launches (default: the player's)")
