@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "hotupdate/ChangeList.h"
@@ -92,11 +93,10 @@ std::vector<Golden> Goldens() {
        std::nullopt, true},
       {"changelist.bin", std::nullopt,
        CL("from/a", "to/b", Texts({{"f1"}, {"f2"}}), Texts({{"x.txt"}, std::nullopt, {"x.txt"}}), Texts({{"gone.bin"}}),
-          Texts(std::vector<std::optional<std::string>>{})),
+          Texts(std::vector<std::optional<ChangeList::SharedText>>{})),
        true},
       {"changelist_partial.bin", std::nullopt, CL(std::nullopt, "to", fc, std::nullopt, fc), false},
-      // Texts first written as members and met again in string arrays: the
-      // formatter spends an object id on each array's first reference to one.
+      // Texts first written as members and met again in string arrays.
       {"changelist_member_array.bin", std::nullopt,
        CL("a", "b", Texts({{"a"}}), std::nullopt, std::nullopt, std::nullopt), true},
       {"changelist_member_array_new.bin", std::nullopt,
@@ -105,6 +105,29 @@ std::vector<Golden> Goldens() {
        CL("a", "b", Texts({{"a"}, {"b"}, {"c"}}), std::nullopt, std::nullopt, std::nullopt), true},
       {"changelist_member_arrays.bin", std::nullopt,
        CL("a", "b", Texts({{"a"}, {"a"}, {"c"}}), Texts({{"c"}, {"a"}, {"d"}}), Texts({{"b"}}), std::nullopt), true},
+      // Texts met again as array elements: an id is spent on each, except
+      // where the array element written just before (in this or an earlier
+      // array, nulls and members passed over) is the same text.
+      {"changelist_repeat_self.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}, {"x"}, {"x"}, {"z"}}), std::nullopt, std::nullopt, std::nullopt), true},
+      {"changelist_repeat_other.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}, {"y"}, {"x"}, {"z1"}, {"y"}, {"y"}, {"z2"}}), std::nullopt, std::nullopt,
+          std::nullopt),
+       true},
+      {"changelist_repeat_across.bin", std::nullopt,
+       CL("p", "q", Texts({{"x"}}), Texts({{"x"}, {"z1"}}), Texts({{"y"}}), Texts({{"x"}, {"y"}, {"z2"}})), true},
+      {"changelist_member_twice.bin", std::nullopt,
+       CL("a", "b", Texts({{"a"}}), Texts({{"a"}, {"z"}}), std::nullopt, std::nullopt), true},
+      {"changelist_repeat_nulls.bin", std::nullopt,
+       CL("a", "b",
+          Texts({{"x"}, std::nullopt, {"x"}, {"z1"}, std::nullopt, std::nullopt, {"a"}, std::nullopt, {"a"}, {"z2"}}),
+          Texts({std::nullopt, {"a"}, {"b"}, {"z3"}}), Texts(std::vector<std::optional<ChangeList::SharedText>>{std::nullopt}),
+          Texts({{"b"}, std::nullopt, {"x"}, {"z4"}})),
+       true},
+      {"changelist_member_last.bin", std::nullopt,
+       CL("a", "b", Texts({{"b"}}), Texts({{"a"}, {"b"}, {"z1"}}),
+          Texts({{"z1"}, {"b"}, {"b"}, std::nullopt, {"a"}, {"z2"}}), Texts({{"c"}, {"a"}, {"c"}, {"z3"}})),
+       true},
   };
 }
 
@@ -260,14 +283,17 @@ TEST(BinarySerializer, HostileStreamsGiveNone) {
   EXPECT_FALSE(BinarySerializer::ConvertFromBytes<HybridManifest>(deep.Done()));
 }
 
-// Shared references are legal, but each copies again when mapped: three
-// members on one collection whose three members are one array that holds one
-// text 4000 times is 21 KB of stream and 36 MB of record. What the mapping
-// builds is bounded by the stream's length. A record of distinct texts as
-// large as that blown-up one maps.
+// Shared references are legal. A text shared by many entries is built once
+// and shared, so whatever our writer writes maps: one 1000-character text in
+// 1000 entries is 6 KB of stream. An object or array shared by many members
+// is still built for each of them: three members on one collection whose
+// three members are one array that holds one text 4000 times is 21 KB of
+// stream and nine arrays of 4000 entries. What the mapping builds is bounded
+// by the stream's length. A record of distinct texts as large as that
+// blown-up one maps.
 TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
   auto names = [](char c) {
-    std::vector<std::optional<std::string>> v;
+    std::vector<std::optional<ChangeList::SharedText>> v;
     for (int i = 0; i < 4000; ++i) v.push_back(std::string(996, c) + std::to_string(1000 + i));
     return Texts(std::move(v));
   };
@@ -280,7 +306,18 @@ TEST(BinarySerializer, SharedReferencesCannotBlowUpTheMapping) {
   EXPECT_EQ(*back, large);
 
   const std::string text(1000, 'x');
-  const Texts many(std::vector<std::optional<std::string>>(4000, text));
+  const CL shared("a", "b", Texts(std::vector<std::optional<ChangeList::SharedText>>(1000, text)), std::nullopt,
+                  std::nullopt, std::nullopt);
+  auto sharedBytes = BinarySerializer::ConvertToBytes(shared);
+  ASSERT_TRUE(sharedBytes);
+  EXPECT_LT(sharedBytes->size(), 7000u);
+  auto sharedBack = BinarySerializer::ConvertFromBytes<CL>(*sharedBytes);
+  ASSERT_TRUE(sharedBack);
+  EXPECT_EQ(*sharedBack, shared);
+  const auto& folders = *sharedBack->Create->Folders;
+  EXPECT_EQ(&folders.front()->str(), &folders.back()->str()) << "one copy of the text";
+
+  const Texts many(std::vector<std::optional<ChangeList::SharedText>>(4000, text));
   // The same record with the collection and its array each written once.
   ChangeList::Nrbf::WriteGraph g;
   const size_t root = ChangeList::NrbfRecord<CL>::ToGraph(CL("a", "b", FileCollection(many, {}, {}), {}, {}), g);
@@ -343,7 +380,7 @@ TEST(FileCollection, DescAndAddFiles) {
   FileCollection c(Texts({{"a"}, {"b"}}), std::nullopt);
   EXPECT_EQ(c.Desc(), "Folders:\n\ta\n\tb\nFiles:\n\t\nExtensions:\n\t");
   c.AddFiles(std::nullopt);
-  c.AddFiles(Texts(std::vector<std::optional<std::string>>{}));
+  c.AddFiles(Texts(std::vector<std::optional<ChangeList::SharedText>>{}));
   EXPECT_FALSE(c.Files);
   c.AddFiles(Texts({{"x"}, {"y"}, {"x"}}));
   c.AddFiles(Texts({{"y"}, {"z"}}));
@@ -384,6 +421,61 @@ TEST(BinarySerializer, MonoReadsOurStreams) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, e);
+  }
+}
+
+// Random change lists over a few short texts (many repeats, members met
+// again in arrays, nulls, empty and missing arrays): Mono's formatter writes
+// the same bytes as ours.
+TEST(BinarySerializer, WritesRandomChangeListsAsMonoDoes) {
+  if (!HaveTool("mcs") || !HaveTool("mono")) GTEST_SKIP() << "mono-mcs/mono-runtime not installed";
+  TempDir dir;
+  const std::string src = std::string(SORVA_HOTUPDATE_TESTDATA) + "/";
+  ASSERT_EQ(RunTool("cd " + dir.path() + " && mcs -target:library -out:ZaduzoRide.dll " + src + "NrbfPeerChangeList.cs" +
+                    " && mcs -out:SorvaHybrid.exe -r:ZaduzoRide.dll " + src + "NrbfPeer.cs >/dev/null"),
+            0);
+  std::mt19937 rng(2027);
+  const char* texts[] = {"a", "b", "c", "x", "yy"};
+  auto text = [&]() -> std::optional<std::string> {
+    if (rng() % 6 == 0) return std::nullopt;
+    return texts[rng() % 5];
+  };
+  auto entries = [&]() -> Texts {
+    if (rng() % 5 == 0) return std::nullopt;
+    std::vector<std::optional<ChangeList::SharedText>> v;
+    for (size_t n = rng() % 7; n > 0; --n)
+      if (auto t = text()) v.emplace_back(*t);
+      else v.emplace_back();
+    return v;
+  };
+  auto field = [](const std::optional<std::string>& t) { return t ? *t : std::string("~"); };
+  auto arrayField = [&](const Texts& t) {
+    if (!t) return std::string("-");
+    std::string s;
+    for (size_t i = 0; i < t->size(); ++i) s += (i ? "|" : "") + ((*t)[i] ? (*t)[i]->str() : std::string("~"));
+    return s;
+  };
+  std::vector<CL> lists;
+  std::string desc;
+  for (int i = 0; i < 120; ++i) {
+    auto pf = text(), pt = text();
+    Texts a = entries(), b = entries(), c = entries(), d = entries();
+    desc += field(pf) + "\t" + field(pt) + "\t" + arrayField(a) + "\t" + arrayField(b) + "\t" + arrayField(c) + "\t" +
+            arrayField(d) + "\n";
+    lists.emplace_back(pf, pt, a, b, c, d);
+  }
+  WriteFile(dir / "lists.txt", Bytes(desc.begin(), desc.end()));
+  ASSERT_EQ(RunTool("cd " + dir.path() + " && mkdir lists && mono SorvaHybrid.exe lists lists.txt lists"), 0);
+  int differ = 0;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const Bytes mono = ReadFile(dir / ("lists/" + std::to_string(i) + ".bin"));
+    ASSERT_FALSE(mono.empty()) << i;
+    const auto ours = BinarySerializer::ConvertToBytes(lists[i]);
+    ASSERT_TRUE(ours);
+    if (*ours != mono) {
+      ADD_FAILURE() << "change list " << i << " (" << Dump(lists[i]) << ") differs from Mono's stream";
+      if (++differ == 5) break;
+    }
   }
 }
 

@@ -38,7 +38,7 @@ std::string Join(const Texts& t) {
   if (!t) return out;
   for (size_t i = 0; i < t->size(); ++i) {
     if (i) out += "\n\t";
-    if ((*t)[i]) out += *(*t)[i];
+    if ((*t)[i]) out += (*t)[i]->str();
   }
   return out;
 }
@@ -51,16 +51,16 @@ std::optional<Texts> ReadTexts(const ReadGraph& g, const RObject& o, const char*
   if (v->kind != RValue::Kind::Ref) return std::nullopt;
   const RArray* a = g.Array(v->ref);
   if (!a) return std::nullopt;
-  std::vector<std::optional<std::string>> out;
+  std::vector<std::optional<SharedText>> out;
   out.reserve(a->elements.size());
   for (const auto& e : a->elements) {
     if (e.kind == RValue::Kind::Null) {
       out.emplace_back();
       continue;
     }
-    const std::string* s = e.kind == RValue::Kind::Ref ? g.Text(e.ref) : nullptr;
+    auto s = e.kind == RValue::Kind::Ref ? g.SharedText(e.ref) : nullptr;
     if (!s) return std::nullopt;
-    out.emplace_back(*s);
+    out.emplace_back(SharedText(std::move(s)));
   }
   return Texts(std::move(out));
 }
@@ -68,7 +68,7 @@ std::optional<Texts> ReadTexts(const ReadGraph& g, const RObject& o, const char*
 WValue WriteTexts(const Texts& t, WriteGraph& g) {
   if (!t) return WValue::Null();
   WNode n{WNode::Kind::StringArray, nullptr, {}, {}, {}};
-  for (const auto& s : *t) n.values.push_back(WValue::Text(s));
+  for (const auto& s : *t) n.values.push_back(s ? WValue::Text(s->str()) : WValue::Null());
   return WValue::Ref(g.Add(std::move(n)));
 }
 
@@ -89,7 +89,7 @@ std::string FileCollection::Desc() const {
 
 void FileCollection::AddFiles(const Texts& files) {
   if (!files || files->empty()) return;
-  std::vector<std::optional<std::string>> result = Files ? *Files : std::vector<std::optional<std::string>>{};
+  std::vector<std::optional<SharedText>> result = Files ? *Files : std::vector<std::optional<SharedText>>{};
   for (const auto& f : *files)
     if (std::find(result.begin(), result.end(), f) == result.end()) result.push_back(f);
   Files = std::move(result);

@@ -3,6 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "platform/engine/HugePages.h"
@@ -25,6 +28,28 @@ bool DecodeBase64(std::string_view text, uint8_t* out, size_t size) {
   if (std::string_view(reinterpret_cast<const char*>(again.data()), padded) != text) return false;
   std::copy(buf.begin(), buf.begin() + static_cast<long>(size), out);
   return true;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Steps by which a growing room is lengthened.
+constexpr size_t kGrowStep = 4u << 20;
+
+// Makes `room` at least `size` bytes long, by a whole step where its
+// capacity allows. The new pages are populated in one call first (an older
+// kernel refuses the advice and the fill takes the faults instead).
+void GrowRoom(std::vector<uint8_t>& room, size_t size) {
+  if (room.size() >= size) return;
+  size_t to = std::max(size, std::min(room.capacity(), room.size() + kGrowStep));
+  if (to <= room.capacity()) {
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(room.data() + room.size()) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(room.data() + to) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+  room.resize(to);
 }
 
 EVP_CIPHER_CTX* Ctx(void* p) { return static_cast<EVP_CIPHER_CTX*>(p); }
@@ -76,53 +101,99 @@ bool DataCipher::Fail(const char* what) {
   return false;
 }
 
-bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel) {
+bool DataCipher::UpdateInto(std::span<const uint8_t> in, std::span<uint8_t> out, size_t& made,
+                            const std::atomic<bool>* cancel) {
+  made = 0;
   if (!_ctx) return false;
-  try {
-    return UpdateChunks(in, out, cancel);
-  } catch (...) {
-    return Fail("out of memory");
-  }
-}
-
-bool DataCipher::UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out,
-                              const std::atomic<bool>* cancel) {
+  if (!in.empty() && out.size() < OutputCapacity(in.size())) return Fail("output room too small");
   while (!in.empty()) {
     if (cancel && cancel->load(std::memory_order_relaxed)) {
       _error = "cancelled";
       return false;
     }
-    // Pieces of 256 KiB keep the output's growth and the cipher's writes in
-    // cache, one pass over memory instead of two.
-    size_t take = std::min<size_t>(in.size(), 256u << 10);
-    size_t at = out.size();
-    out.resize(at + take + 16);
-    int made = 0;
-    if (EVP_CipherUpdate(Ctx(_ctx), out.data() + at, &made, in.data(), static_cast<int>(take)) != 1) {
-      out.resize(at);
+    size_t take = std::min<size_t>(in.size(), kPiece);
+    int n = 0;
+    if (EVP_CipherUpdate(Ctx(_ctx), out.data() + made, &n, in.data(), static_cast<int>(take)) != 1)
       return Fail("cipher update failed");
+    made += static_cast<size_t>(n);
+    in = in.subspan(take);
+  }
+  return true;
+}
+
+bool DataCipher::FinalInto(std::span<uint8_t> out, size_t& made) {
+  made = 0;
+  if (!_ctx) return false;
+  if (out.size() < 16) return Fail("output room too small");
+  int n = 0;
+  if (EVP_CipherFinal_ex(Ctx(_ctx), out.data(), &n) != 1)
+    return Fail(_isEncrypt ? "cipher final block failed" : "bad padding or length");
+  made = static_cast<size_t>(n);
+  return true;
+}
+
+bool DataCipher::UpdateGrowing(std::span<const uint8_t> in, std::vector<uint8_t>& room, size_t& made,
+                               const std::atomic<bool>* cancel) {
+  while (!in.empty()) {
+    const size_t take = std::min(in.size(), kGrowStep);
+    try {
+      GrowRoom(room, made + OutputCapacity(take));
+    } catch (...) {
+      return Fail("out of memory");
     }
-    out.resize(at + static_cast<size_t>(made));
+    size_t n = 0;
+    const bool ok = UpdateInto(in.first(take), std::span(room).subspan(made), n, cancel);
+    made += n;
+    if (!ok) return false;
+    in = in.subspan(take);
+  }
+  return true;
+}
+
+bool DataCipher::FinalGrowing(std::vector<uint8_t>& room, size_t& made) {
+  try {
+    GrowRoom(room, made + 16);
+  } catch (...) {
+    return Fail("out of memory");
+  }
+  size_t n = 0;
+  const bool ok = FinalInto(std::span(room).subspan(made), n);
+  made += n;
+  return ok;
+}
+
+bool DataCipher::Update(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel) {
+  // Grown by pieces of 256 KiB, so the zero-fill of each piece is still in
+  // cache when the cipher overwrites it; a large output that must not pay
+  // even that is sized once by its owner and written through UpdateInto.
+  while (!in.empty()) {
+    const size_t take = std::min<size_t>(in.size(), kPiece);
+    const size_t at = out.size();
+    try {
+      out.resize(at + OutputCapacity(take));
+    } catch (...) {
+      return Fail("out of memory");
+    }
+    size_t made = 0;
+    const bool ok = UpdateInto(in.first(take), std::span(out).subspan(at), made, cancel);
+    out.resize(at + made);
+    if (!ok) return false;
     in = in.subspan(take);
   }
   return true;
 }
 
 bool DataCipher::Final(std::vector<uint8_t>& out) {
-  if (!_ctx) return false;
-  size_t at = out.size();
+  const size_t at = out.size();
   try {
     out.resize(at + 16);
   } catch (...) {
     return Fail("out of memory");
   }
-  int made = 0;
-  if (EVP_CipherFinal_ex(Ctx(_ctx), out.data() + at, &made) != 1) {
-    out.resize(at);
-    return Fail(_isEncrypt ? "cipher final block failed" : "bad padding or length");
-  }
-  out.resize(at + static_cast<size_t>(made));
-  return true;
+  size_t made = 0;
+  const bool ok = FinalInto(std::span(out).subspan(at), made);
+  out.resize(at + made);
+  return ok;
 }
 
 DataCipher::Outcome DataCipher::Transform(bool isEncrypt, std::span<const uint8_t> source, const DataCipherKeys& keys) {
@@ -134,7 +205,9 @@ DataCipher::Outcome DataCipher::Transform(bool isEncrypt, std::span<const uint8_
     o.error = CryptSynchronousFailureText("out of memory");
     return o;
   }
-  if (cipher.Valid() && cipher.Update(source, o.result) && cipher.Final(o.result)) {
+  size_t made = 0;
+  if (cipher.Valid() && cipher.UpdateGrowing(source, o.result, made) && cipher.FinalGrowing(o.result, made)) {
+    o.result.resize(made);
     o.success = true;
     return o;
   }

@@ -6,9 +6,9 @@
 //
 // Plain C++ over OpenSSL EVP, usable on any thread. The cipher operation
 // streams: Update on pool threads as the data arrives, Final where the
-// operation finishes (for encryption that is the main thread). Output is
-// appended straight into the caller's result buffer; nothing else holds a
-// copy of the data.
+// operation finishes (for encryption that is the main thread). Output goes
+// straight into the caller's result buffer; nothing else holds a copy of the
+// data.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -48,19 +48,35 @@ class DataCipher {
 
   // False when the cipher context could not be set up (ErrorMessage says why).
   bool Valid() const { return _ctx != nullptr; }
-  // Appends the transformed bytes of `in` to `out`; decryption holds back the
-  // last block until Final. False on an error, or once `cancel` is set
-  // (looked at between pieces of 256 KiB; ErrorMessage "cancelled").
+  // Writes the transformed bytes of `in` at the start of `out`, which must
+  // hold OutputCapacity(in.size()) bytes, and sets `made` to their count;
+  // decryption holds back the last block until Final. The room is the
+  // caller's, sized once: nothing here fills memory the cipher then
+  // overwrites. False on an error, or once `cancel` is set (looked at between
+  // pieces of 256 KiB; ErrorMessage "cancelled").
+  bool UpdateInto(std::span<const uint8_t> in, std::span<uint8_t> out, size_t& made,
+                  const std::atomic<bool>* cancel = nullptr);
+  // Encryption: writes the padded last block. Decryption: checks the padding
+  // of the held-back block and writes its data; false for bad padding (a
+  // wrong key, damaged data) or a length that is not a multiple of 16. `out`
+  // holds at least 16 bytes.
+  bool FinalInto(std::span<uint8_t> out, size_t& made);
+  // UpdateInto for a large output that its owner fills once: `room` holds
+  // `made` bytes of output and is made longer, within its capacity, as the
+  // cipher goes, by steps of a few MiB whose pages are populated at once
+  // before the vector's zero-fill, so neither the cipher nor the fill takes
+  // a fault per page. The room's size past `made` means nothing.
+  bool UpdateGrowing(std::span<const uint8_t> in, std::vector<uint8_t>& room, size_t& made,
+                     const std::atomic<bool>* cancel = nullptr);
+  bool FinalGrowing(std::vector<uint8_t>& room, size_t& made);
+  // The same, appended to `out`.
   bool Update(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel = nullptr);
-  // Encryption: appends the padded last block. Decryption: checks the padding
-  // of the held-back block and appends its data; false for bad padding (a
-  // wrong key, damaged data) or a length that is not a multiple of 16.
   bool Final(std::vector<uint8_t>& out);
   const std::string& ErrorMessage() const { return _error; }
 
   // Stored length of `plainLength` plain bytes: always 1 to 16 bytes longer.
   static size_t StoredLength(size_t plainLength) { return 16 * (plainLength / 16 + 1); }
-  // Capacity that lets Update and Final turn `inputLength` bytes in either
+  // Room that lets Update and Final turn `inputLength` bytes in either
   // direction without the output ever growing (and copying) on the way: the
   // cipher wants a block of room past what each piece can yield.
   static size_t OutputCapacity(size_t inputLength) { return inputLength + 16; }
@@ -75,7 +91,7 @@ class DataCipher {
 
  private:
   bool Fail(const char* what);
-  bool UpdateChunks(std::span<const uint8_t> in, std::vector<uint8_t>& out, const std::atomic<bool>* cancel);
+  static constexpr size_t kPiece = 256u << 10;
 
   bool _isEncrypt;
   void* _ctx = nullptr;  // EVP_CIPHER_CTX

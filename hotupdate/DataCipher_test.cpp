@@ -133,6 +133,52 @@ TEST(DataCipher, OutputCapacityHoldsTheWholeOutput) {
   }
 }
 
+// Writing in place into room sized once by the caller, or grown as the cipher
+// goes: the same bytes as the appending form, nothing written past what was
+// made (the room's other bytes keep what they held), a reserved room never
+// moves, and too little room is refused before the cipher runs.
+TEST(DataCipher, WritesInPlaceIntoTheCallersRoom) {
+  TestKeys t;
+  for (size_t n : {size_t{1}, size_t{16}, size_t{(1u << 20) + 5}, size_t{(9u << 20) + 3}}) {
+    const Bytes plain = Random(n, static_cast<uint32_t>(n) + 7);
+    const Bytes stored = DataCipher::Transform(true, plain, t.keys).result;
+    for (bool encrypt : {true, false}) {
+      const Bytes& in = encrypt ? plain : stored;
+      const Bytes& want = encrypt ? stored : plain;
+      const Bytes room = Random(DataCipher::OutputCapacity(in.size()), 9);
+      Bytes out = room;
+      DataCipher c(encrypt, t.keys);
+      size_t made = 0, last = 0;
+      ASSERT_TRUE(c.UpdateInto(in, out, made)) << c.ErrorMessage();
+      ASSERT_TRUE(c.FinalInto(std::span(out).subspan(made), last)) << c.ErrorMessage();
+      EXPECT_EQ(made + last, want.size());
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << n;
+      EXPECT_TRUE(std::equal(out.begin() + static_cast<long>(want.size()), out.end(),
+                             room.begin() + static_cast<long>(want.size())))
+          << n << (encrypt ? " encrypting" : " decrypting") << ": bytes past the output were written";
+
+      // Growing the room as it goes, inside the capacity reserved for it.
+      Bytes grown;
+      grown.reserve(DataCipher::OutputCapacity(in.size()));
+      const uint8_t* at = grown.data();
+      DataCipher g(encrypt, t.keys);
+      size_t total = 0;
+      ASSERT_TRUE(g.UpdateGrowing(in, grown, total)) << g.ErrorMessage();
+      ASSERT_TRUE(g.FinalGrowing(grown, total)) << g.ErrorMessage();
+      EXPECT_EQ(grown.data(), at) << n;
+      ASSERT_EQ(total, want.size());
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), grown.begin())) << n;
+
+      DataCipher small(encrypt, t.keys);
+      Bytes tooSmall(DataCipher::OutputCapacity(in.size()) - 1);
+      EXPECT_FALSE(small.UpdateInto(in, tooSmall, made));
+      EXPECT_EQ(made, 0u);
+      Bytes block(15);
+      EXPECT_FALSE(small.FinalInto(block, made));
+    }
+  }
+}
+
 TEST(DataCipher, SamePlainBytesGiveSameStoredBytes) {
   TestKeys t;
   Bytes plain = Random(32, 5);

@@ -2,6 +2,7 @@
 // Folders, files and extensions of one side of a folder difference; a
 // serializable record of the library "ZaduzoRide" (class
 // "ChangeList.FileCollection").
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +11,25 @@
 
 namespace ChangeList {
 
+// One entry of a text array. A stream writes each text once and refers to
+// it after, and entries read from one text share one copy of it: a text met
+// a thousand times costs its length once, not a thousand times.
+class SharedText {
+ public:
+  SharedText(std::string s) : _s(std::make_shared<const std::string>(std::move(s))) {}
+  SharedText(const char* s) : SharedText(std::string(s)) {}
+  explicit SharedText(std::shared_ptr<const std::string> s) : _s(std::move(s)) {}
+
+  const std::string& str() const { return *_s; }
+  operator const std::string&() const { return *_s; }
+  bool operator==(const SharedText& o) const { return _s == o._s || *_s == *o._s; }
+
+ private:
+  std::shared_ptr<const std::string> _s;
+};
+
 // A text array that may be missing, with entries that may be missing.
-using Texts = std::optional<std::vector<std::optional<std::string>>>;
+using Texts = std::optional<std::vector<std::optional<SharedText>>>;
 
 class FileCollection {
  public:

@@ -20,7 +20,10 @@ bool g_loaded = false;
 struct CryptWork {
   CryptWork(bool encrypt, const DataCipherKeys& keys) : cipher(encrypt, keys) {}
   DataCipher cipher;
+  // Reserved once for the whole result, lengthened as the cipher goes and
+  // written in place; `made` bytes of it are the cipher's so far.
   SorvaHot::Bytes output;
+  size_t made = 0;
   // Set when the attempt gives up: the task stops at its next piece and the
   // output goes with the last owner, before a later attempt grows another.
   std::atomic<bool> cancel{false};
@@ -36,19 +39,25 @@ constexpr size_t kTrailingHashBytes = 1 << 20;
 // Pieces handed to the cipher between two marks for the hashing thread.
 constexpr size_t kHashedPiece = 1 << 20;
 
-// Runs the cipher over all of `source` into work.output, with the hash of
-// the output taken a little behind on a thread of its own.
+// Runs the cipher over all of `source` into work.output; with `trailing`,
+// the hash of the output is taken a little behind on a thread of its own.
+bool UpdateAll(CryptWork& work, std::span<const uint8_t> source, SorvaHot::TrailingMD5* trailing) {
+  for (size_t at = 0; at < source.size(); at += kHashedPiece) {
+    if (!work.cipher.UpdateGrowing(source.subspan(at, std::min(kHashedPiece, source.size() - at)), work.output,
+                                   work.made, &work.cancel))
+      return false;
+    if (trailing) trailing->Publish(work.made);
+  }
+  return true;
+}
+
 bool UpdateHashing(CryptWork& work, std::span<const uint8_t> source, bool encrypt) {
   SorvaHot::TrailingMD5 trailing(work.output.data());
-  for (size_t at = 0; at < source.size(); at += kHashedPiece) {
-    if (!work.cipher.Update(source.subspan(at, std::min(kHashedPiece, source.size() - at)), work.output, &work.cancel))
-      return false;
-    trailing.Publish(work.output.size());
-  }
+  if (!UpdateAll(work, source, &trailing)) return false;
   // A decryption ends here: its padding is checked with the last bytes.
-  if (!encrypt && !work.cipher.Final(work.output)) return false;
-  work.md5 = trailing.Collect(work.output.size());
-  work.hashed = work.output.size();
+  if (!encrypt && !work.cipher.FinalGrowing(work.output, work.made)) return false;
+  work.md5 = trailing.Collect(work.made);
+  work.hashed = work.made;
   return true;
 }
 }  // namespace
@@ -104,17 +113,12 @@ Platform::Routine HybridDataCryptor::OperationAction() {
       task = Platform::ThreadPool::Run([work, source = _source, encrypt = _isEncrypt, hash] {
         // The output never moves in this room, which the hashing thread needs.
         Platform::ReserveLarge(work->output, DataCipher::OutputCapacity(source->size()));
-        if (hash) {
-          if (UpdateHashing(*work, *source, encrypt)) return true;
-          work->output = {};
-          return false;
-        }
-        if (!work->cipher.Update(*source, work->output, &work->cancel)) {
-          work->output = {};
-          return false;
-        }
-        // A decryption ends in the task: bad padding is a task failure.
-        return encrypt || work->cipher.Final(work->output);
+        const bool ok = hash ? UpdateHashing(*work, *source, encrypt)
+                             // A decryption ends in the task: bad padding is a task failure.
+                             : UpdateAll(*work, *source, nullptr) &&
+                                   (encrypt || work->cipher.FinalGrowing(work->output, work->made));
+        if (!ok) work->output = {};
+        return ok;
       });
     }
   }
@@ -126,7 +130,8 @@ Platform::Routine HybridDataCryptor::OperationAction() {
   auto ended = [task, deadline] { return task.IsCompleted() || Now() > deadline; };
   co_await Platform::WaitUntil(ended);
   if (task.IsCompleted() && !task.IsFaulted() && task.Result() &&
-      (!_isEncrypt || work->cipher.Final(work->output))) {
+      (!_isEncrypt || work->cipher.FinalGrowing(work->output, work->made))) {
+    work->output.resize(work->made);
     if (work->md5) work->md5->Update(std::span(work->output).subspan(work->hashed));
     _result = NewDataBuffer(std::move(work->output));
     if (_resultHash.empty()) {

@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <map>
-#include <set>
 
 namespace ChangeList::Nrbf {
 
@@ -146,7 +145,6 @@ class Writer {
         Int(_ids[n]);
         Int(static_cast<int32_t>(node.values.size()));
         _inStringArray = true;
-        _spentHere.clear();
         Elements(node.values);
         _inStringArray = false;
         break;
@@ -184,16 +182,18 @@ class Writer {
       case WValue::Kind::Int32: Int(v.int32); break;
       case WValue::Kind::String: {
         auto it = _strings.find(v.text);
+        // The formatter spends an object id on an array element that refers
+        // to a text written before, unless the array element it wrote last
+        // (in any string array so far; members do not count) is that text.
+        const bool repeat = _inStringArray && _lastElement && *_lastElement == v.text;
+        if (_inStringArray) _lastElement = v.text;
         if (it != _strings.end()) {
-          // The formatter spends an object id on the first reference, in each
-          // string array, to a text it first wrote as a member.
-          if (_inStringArray && _memberTexts.count(v.text) && _spentHere.insert(v.text).second) ++_counter;
+          if (_inStringArray && !repeat) ++_counter;
           Byte(MemberReference);
           Int(it->second);
         } else {
           int32_t id = ++_counter;
           _strings.emplace(v.text, id);
-          if (!_inStringArray) _memberTexts.insert(v.text);
           Byte(BinaryObjectString);
           Int(id);
           Text(v.text);
@@ -218,9 +218,8 @@ class Writer {
   std::map<std::string, int32_t> _libs;
   std::map<std::pair<std::string, int32_t>, int32_t> _classes;
   std::map<std::string, int32_t> _strings;
-  std::set<std::string> _memberTexts;  // texts first written as a member value
   bool _inStringArray = false;
-  std::set<std::string> _spentHere;  // member texts already referenced in this array
+  std::optional<std::string> _lastElement;  // the last text written as a string array element
   std::vector<uint8_t> _out;
 };
 
@@ -558,6 +557,20 @@ const RArray* ReadGraph::Array(int32_t id) const {
 
 const std::string* ReadGraph::Text(int32_t id) const {
   return Charged<std::string>(*this, id, [](const std::string& s) { return kEntryCost + s.size(); });
+}
+
+std::shared_ptr<const std::string> ReadGraph::SharedText(int32_t id) const {
+  if (auto it = sharedTexts.find(id); it != sharedTexts.end()) {
+    if (kEntryCost > mappingBudget) {
+      mappingBudget = 0;
+      return nullptr;
+    }
+    mappingBudget -= kEntryCost;
+    return it->second;
+  }
+  const std::string* s = Text(id);
+  if (!s) return nullptr;
+  return sharedTexts.emplace(id, std::make_shared<const std::string>(*s)).first->second;
 }
 
 std::optional<std::string> ReadGraph::LibraryName(int32_t libraryId) const {

@@ -7,6 +7,7 @@
 // for byte. The reader takes any layout the format allows for these records
 // and gives nothing, never a crash, for damaged or hostile input.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,13 +101,17 @@ struct ReadGraph {
 
   // Entries by id. What mapping into records builds from them is charged
   // against a budget proportional to the stream's length (references are
-  // legal, so one text shared a million times would otherwise be copied a
+  // legal, so one object shared a million times would otherwise be built a
   // million times): past it every lookup answers none and the mapping fails.
   // A graph is mapped by one thread at a time.
   const RObject* Object(int32_t id) const;
   const RArray* Array(int32_t id) const;
   const std::string* Text(int32_t id) const;
+  // The text as one copy that every reference to it shares: the text is
+  // charged when first taken, each later reference only as an entry.
+  std::shared_ptr<const std::string> SharedText(int32_t id) const;
   mutable uint64_t mappingBudget = 0;
+  mutable std::unordered_map<int32_t, std::shared_ptr<const std::string>> sharedTexts;
   const RClass& ClassOf(const RObject& o) const { return classes[o.cls]; }
   // The library's simple name (before the first comma), or none.
   std::optional<std::string> LibraryName(int32_t libraryId) const;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "hotupdate/HybridDataOperator.h"
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
@@ -18,6 +19,9 @@ struct OperatorHost : Platform::MonoBehaviour {
 };
 
 struct OperatorFixture : ::testing::Test {
+  // The player's allocator set-up, so the memory these tests measure is
+  // the memory the player would take.
+  OperatorFixture() { Platform::SetUpProcessMemory(); }
   Platform::Player player;
   OperatorHost* host = Platform::GameObject::Create("host")->AddComponent<OperatorHost>();
 

@@ -5,12 +5,14 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/player/PlayerApp.h"
+#include "platform/engine/HugePages.h"
 
 namespace {
 void OnStopSignal(int) { SorvaPlayer::PlayerApp::RequestStop(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  Platform::SetUpProcessMemory();
   SorvaPlayer::PlayerOptions o;
   o.resourcesDir = SORVA_SAMPLE_DIR "/resources";
   o.packageDir = SORVA_SAMPLE_DIR "/package";

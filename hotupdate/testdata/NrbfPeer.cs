@@ -95,6 +95,19 @@ namespace SorvaHybrid
             return "{" + Strings(f.Folders) + " " + Strings(f.Files) + " " + Strings(f.Extensions) + "}";
         }
 
+        // Interned, as literals are: the formatter shares a text by identity,
+        // our writer by value.
+        static string Field(string s) { return s == "~" ? null : string.Intern(s); }
+
+        static string[] Entries(string s)
+        {
+            if (s == "-") return null;
+            if (s == "") return new string[0];
+            var e = s.Split('|');
+            for (int i = 0; i < e.Length; i++) e[i] = Field(e[i]);
+            return e;
+        }
+
         static void Write(string dir, string name, object o)
         {
             using (var fs = new FileStream(Path.Combine(dir, name), FileMode.Create))
@@ -140,6 +153,43 @@ namespace SorvaHybrid
                     new string[] { "a", "b", "c" }, null, null, null));
                 Write(d, "changelist_member_arrays.bin", new ChangeList.ChangeList("a", "b",
                     new string[] { "a", "a", "c" }, new string[] { "c", "a", "d" }, new string[] { "b" }, null));
+                // Texts met again as array elements: right after themselves,
+                // after another text, across arrays, across nulls. Every
+                // array's ids are given out before its elements, so each
+                // probe ends its runs with a text not met before ("z...")
+                // whose id shows how many ids the repeats spent.
+                Write(d, "changelist_repeat_self.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x", "x", "x", "z" }, null, null, null));
+                Write(d, "changelist_repeat_other.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x", "y", "x", "z1", "y", "y", "z2" }, null, null, null));
+                Write(d, "changelist_repeat_across.bin", new ChangeList.ChangeList("p", "q",
+                    new string[] { "x" }, new string[] { "x", "z1" }, new string[] { "y" },
+                    new string[] { "x", "y", "z2" }));
+                Write(d, "changelist_member_twice.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "a" }, new string[] { "a", "z" }, null, null));
+                Write(d, "changelist_repeat_nulls.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "x", null, "x", "z1", null, null, "a", null, "a", "z2" },
+                    new string[] { null, "a", "b", "z3" }, new string[] { null }, new string[] { "b", null, "x", "z4" }));
+                Write(d, "changelist_member_last.bin", new ChangeList.ChangeList("a", "b",
+                    new string[] { "b" }, new string[] { "a", "b", "z1" }, new string[] { "z1", "b", "b", null, "a", "z2" },
+                    new string[] { "c", "a", "c", "z3" }));
+                return 0;
+            }
+            if (args.Length == 3 && args[0] == "lists")
+            {
+                // One change list per line of the description file, written
+                // as lists/<line number>.bin: six tab-separated fields
+                // (PathFrom, PathTo, then the arrays of the six-argument
+                // constructor); a text "~" is null, an array "-" is null,
+                // otherwise its entries are separated by "|" (an empty field
+                // is an empty array). Equal texts are one object.
+                int n = 0;
+                foreach (var line in File.ReadAllLines(args[1]))
+                {
+                    var f = line.Split('\t');
+                    Write(args[2], n++ + ".bin", new ChangeList.ChangeList(Field(f[0]), Field(f[1]), Entries(f[2]),
+                        Entries(f[3]), Entries(f[4]), Entries(f[5])));
+                }
                 return 0;
             }
             if (args.Length == 2 && args[0] == "read")
@@ -156,7 +206,7 @@ namespace SorvaHybrid
                     return 1;
                 }
             }
-            Console.Error.WriteLine("usage: write <dir> | read <file>");
+            Console.Error.WriteLine("usage: write <dir> | lists <descriptions> <dir> | read <file>");
             return 2;
         }
     }

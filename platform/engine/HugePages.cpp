@@ -1,8 +1,18 @@
 #include "platform/engine/HugePages.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Platform {
+
+void SetUpProcessMemory() {
+#if defined(__GLIBC__)
+  // Fixing the threshold also stops its adjustment.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 void AdviseHugePages(void* data, size_t size) {
   constexpr uintptr_t kHuge = 2 * 1024 * 1024;

@@ -9,6 +9,15 @@
 
 namespace Platform {
 
+// The allocator set-up of a process that makes buffers of tens of MiB on
+// pool threads (the player, and the benches and tests that measure its
+// memory): every block from 1 MiB up is mapped on its own and unmapped when
+// freed. Left alone, glibc raises its mapping threshold after the first
+// large free, and later buffers below 32 MiB land in per-thread arenas that
+// the other threads do not reuse, which holds the resident size at several
+// times the data. Called first thing in main.
+void SetUpProcessMemory();
+
 // Advises huge pages for the whole 2 MiB pages inside [data, data + size);
 // small ranges are left alone. Only a hint: memory stays valid either way.
 void AdviseHugePages(void* data, size_t size);
