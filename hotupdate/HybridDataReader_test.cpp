@@ -146,7 +146,8 @@ TEST_F(IoTest, SpeedLimitTable) {
 }
 
 // The timeout bounds stalls, not the transfer: a body 1.5 times cap x
-// timeout, which the server drips out over 3 s, arrives whole, and a server
+// timeout, which the server drips out over 3 s, arrives whole, so does one
+// that the cap holds back for twice the timeout, and a server
 // that sends nothing is given up after about the timeout (2 s, so that a
 // loaded machine does not look like a stall).
 TEST_F(IoTest, SpeedLimitedReaderBoundsStallsNotTheWholeTransfer) {
@@ -156,6 +157,18 @@ TEST_F(IoTest, SpeedLimitedReaderBoundsStallsNotTheWholeTransfer) {
   Run(capped);
   EXPECT_TRUE(capped.Success()) << capped.Error().value_or("");
   EXPECT_EQ(Str(capped.Data()), body);
+
+  // A fast server held back by the cap itself: its pauses are no stall.
+  // At 128 KiB/s, 384 KiB take about 3 s, three times the 1 s timeout.
+  const std::string held = Testkit::LoopbackServer::GeneratedBody(384 << 10);
+  server.Route("/held", {.body = held});
+  HybridWebDataReaderLimitSpeed fast(server.Url("/held"), Md5(held), 1, 1, true, 128 << 10);
+  const auto sent = std::chrono::steady_clock::now();
+  Run(fast);
+  EXPECT_TRUE(fast.Success()) << fast.Error().value_or("");
+  EXPECT_EQ(Str(fast.Data()), held);
+  // No faster than the cap allows: 256 KiB after the first 128 KiB.
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1800));
 
   server.Route("/silent", {.body = "late", .delayMs = 8000});
   HybridWebDataReaderLimitSpeed silent(server.Url("/silent"), "", 1, 2, true, 64 << 10);

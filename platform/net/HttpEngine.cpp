@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -49,6 +53,21 @@ using NetDetail::TransferOutcome;
 constexpr long kReceiveBuffer = 256 * 1024;
 // Never reserve more than this up front, whatever Content-Length claims.
 constexpr uint64_t kMaxReserve = 512ull * 1024 * 1024;
+// A capped transfer is taken in pieces of about this share of a second's
+// worth (libcurl reads no less than 1 KiB at a time), so that no one piece
+// bends the rate over a second by much.
+constexpr long kCappedPiecesPerSecond = 50;
+constexpr long kMinReceiveBuffer = 1024;
+// Lateness of a resume that the rate cap forgives rather than losing the
+// time for good, and how early a piece may come before its turn.
+constexpr double kCapSlackSeconds = 0.02;
+constexpr double kCapEarlySeconds = 0.001;
+// How often the stall check samples a transfer's progress.
+constexpr double kStallSampleSeconds = 0.1;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // libcurl's global set-up, once per process, before any other libcurl call.
 void EnsureCurlInit() {
@@ -70,6 +89,22 @@ struct Running {
   std::string statusLine;
   std::string sinkError;
   char errbuf[CURL_ERROR_SIZE] = {};
+
+  // Rate cap: the time before which the next piece of body is held back.
+  double nextPiece = 0;
+  bool paused = false;
+  double pausedAt = 0;
+  // Stall check. Time spent paused by the rate cap is no stall: it is left
+  // out of the transfer's active time.
+  double started = 0;
+  double pausedTotal = 0;
+  struct Sample {
+    double active;
+    uint64_t received;
+  };
+  std::deque<Sample> samples;
+
+  double ActiveTime(double now) const { return now - started - pausedTotal - (paused ? now - pausedAt : 0); }
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -88,6 +123,19 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   Transfer& t = *r->t;
   size_t len = size * count;
   if (t.abortRequested.load()) return 0;
+  if (t.maxRecvSpeed > 0) {
+    // Hold each piece back until its turn: the cap holds over any second,
+    // not only on average since the start. A piece held back comes again
+    // when the I/O loop resumes the transfer.
+    const double now = Now();
+    if (now < r->nextPiece - kCapEarlySeconds) {
+      r->paused = true;
+      r->pausedAt = now;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    r->nextPiece = std::max(r->nextPiece, now - kCapSlackSeconds) +
+                   static_cast<double>(len) / static_cast<double>(t.maxRecvSpeed);
+  }
   uint64_t total = t.received.load() + len;
   if (t.maxBodySize > 0 && total > t.maxBodySize) {
     r->sinkError = "Body exceeds the size limit of " + std::to_string(t.maxBodySize) + " bytes";
@@ -203,6 +251,7 @@ class Engine {
         }
         for (Running* r : aborted) Finish(r, CURLE_ABORTED_BY_CALLBACK);
       }
+      Timers();
       int still = 0;
       curl_multi_perform(_multi, &still);
       int queued = 0;
@@ -211,12 +260,58 @@ class Engine {
         auto it = _running.find(msg->easy_handle);
         if (it != _running.end()) Finish(it->second.get(), msg->data.result);
       }
-      curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+      const double wait = std::clamp(NextWake() - Now(), 0.0, 1.0);
+      curl_multi_poll(_multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
     }
     // Process exit: drop what is still running without completing it.
     for (auto& [easy, r] : _running) Release(r.get(), false);
     _running.clear();
     curl_multi_cleanup(_multi);
+  }
+
+  // When Timers next has work: a held piece's turn, or the stall check's
+  // next sample; at most a second on.
+  double NextWake() const {
+    const double now = Now();
+    double wake = now + 1.0;
+    for (const auto& [easy, r] : _running) {
+      if (r->paused) wake = std::min(wake, r->nextPiece);
+      if (r->t->stallSeconds > 0) wake = std::min(wake, now + kStallSampleSeconds);
+    }
+    return wake;
+  }
+
+  // Resumes transfers whose turn under the rate cap has come and ends those
+  // that stalled.
+  void Timers() {
+    const double now = Now();
+    std::vector<Running*> resume, stalled;
+    for (auto& [easy, r] : _running) {
+      const Transfer& t = *r->t;
+      if (t.stallSeconds > 0) {
+        const double active = r->ActiveTime(now);
+        const uint64_t received = t.received.load();
+        if (r->samples.empty() || active - r->samples.back().active >= kStallSampleSeconds)
+          r->samples.push_back({active, received});
+        // The newest sample at least the stall time back: too little since then is a stall.
+        const double span = static_cast<double>(t.stallSeconds);
+        while (r->samples.size() > 1 && active - r->samples[1].active >= span) r->samples.pop_front();
+        const Running::Sample& from = r->samples.front();
+        if (active - from.active >= span &&
+            received - from.received < static_cast<uint64_t>(t.stallBytesPerSecond) * t.stallSeconds) {
+          stalled.push_back(r.get());
+          continue;
+        }
+      }
+      if (r->paused && now >= r->nextPiece - kCapEarlySeconds) resume.push_back(r.get());
+    }
+    for (Running* r : stalled) Finish(r, CURLE_OPERATION_TIMEDOUT);
+    for (Running* r : resume) {
+      r->pausedTotal += now - r->pausedAt;
+      r->paused = false;
+      // May hand over the held piece at once (or hold it again).
+      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+    }
   }
 
   static void Complete(const std::shared_ptr<Transfer>& t, TransferOutcome outcome, std::string body) {
@@ -252,7 +347,10 @@ class Engine {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Direct connections only: a proxy from the environment must not see our traffic.
     curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    long buffer = kReceiveBuffer;
+    if (t->maxRecvSpeed > 0)
+      buffer = static_cast<long>(std::clamp<int64_t>(t->maxRecvSpeed / kCappedPiecesPerSecond, kMinReceiveBuffer, kReceiveBuffer));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, buffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
@@ -260,12 +358,10 @@ class Engine {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
     if (t->timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, t->timeoutSeconds);
-    if (t->maxRecvSpeed > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(t->maxRecvSpeed));
-    if (t->stallSeconds > 0) {
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t->stallBytesPerSecond));
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->stallSeconds);
-      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->stallSeconds);
-    }
+    // The rate cap and the stall check are the loop's own (Timers): libcurl's
+    // cap lets a burst through and its low-speed check counts the cap's pauses.
+    if (t->stallSeconds > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->stallSeconds);
+    r->started = Now();
     if (t->maxBodySize > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodySize));
     if (t->post) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);

@@ -28,9 +28,12 @@ class HttpRequest {
   // that could break the header block is refused (false).
   bool SetRequestHeader(const std::string& name, const std::string& value);
   void SetTimeout(int seconds);                  // whole seconds for the whole request; 0 = none
-  void SetMaxRecvSpeed(int64_t bytesPerSecond);  // 0 = no cap
-  // Ends a stalled request: fewer than `bytesPerSecond` bytes a second for
-  // `seconds` seconds on end, or a connection not made within `seconds`.
+  // Holds the body's rate at the cap over any second (to within a piece of
+  // about a fiftieth of it, 1 KiB at least), not only on average. 0 = no cap.
+  void SetMaxRecvSpeed(int64_t bytesPerSecond);
+  // Ends a stalled request ("Request timeout"): fewer than `bytesPerSecond`
+  // bytes a second for `seconds` seconds on end, or a connection not made
+  // within `seconds`. Time the rate cap holds the body back is not counted.
   // Unlike SetTimeout it leaves a slow but moving transfer alone. 0 = none.
   void SetStallLimit(int64_t bytesPerSecond, int seconds);
   void SetMaxBodySize(uint64_t bytes);           // larger bodies end in DataProcessingError; 0 = no cap
