@@ -110,12 +110,14 @@ Platform::Routine HybridDataReader::OperationAction() {
 // ---- web ----
 
 HybridWebDataReader::HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout,
-                                         bool checkInput)
-    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput) {}
+                                         bool checkInput, uint64_t maxBodySize)
+    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput),
+      _maxBodySize(maxBodySize) {}
 
 Platform::Routine HybridWebDataReader::DoLoadFile() {
   auto request = Platform::HttpRequest::Get(PathToFile());
   request.SetTimeout(RequestTimeoutSeconds(Timeout()));
+  request.SetMaxBodySize(_maxBodySize);
   request.Send();
   co_await AwaitRequest(request);
   while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())

@@ -84,6 +84,31 @@ TEST_F(IoTest, WebReaderAcceptsOnlyTheExactHash) {
   }
 }
 
+// A body over the reader's limit fails the attempt, announced or chunked;
+// one at the limit, or with no limit, is read.
+TEST_F(IoTest, WebReaderRefusesABodyOverItsLimit) {
+  const std::string body = Testkit::LoopbackServer::GeneratedBody(300000);
+  server.Route("/sized", {.body = body});
+  server.Route("/chunked", {.body = body, .chunked = true});
+  struct Case {
+    const char* path;
+    uint64_t limit;
+    bool success;
+  } cases[] = {
+      {"/sized", body.size(), true},   {"/sized", body.size() - 1, false},  {"/sized", 0, true},
+      {"/chunked", body.size(), true}, {"/chunked", body.size() - 1, false},
+  };
+  for (const auto& c : cases) {
+    HybridWebDataReader r(server.Url(c.path), "", 2, 30, true, c.limit);
+    Run(r);
+    EXPECT_EQ(r.Success(), c.success) << c.path << " " << c.limit;
+    EXPECT_EQ(Str(r.Data()), c.success ? body : "<none>") << c.path << " " << c.limit;
+    if (!c.success) {
+      EXPECT_EQ(r.Error().value_or(""), "Operation failed, max retry reached :2");
+    }
+  }
+}
+
 TEST_F(IoTest, WebReaderStallEndsAtTheRequestTimeoutAndTheDeadline) {
   server.Route("/stall", {.stall = true});
   HybridWebDataReader r(server.Url("/stall"), "", 5, 1.0f, true);

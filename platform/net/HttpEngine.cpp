@@ -51,8 +51,9 @@ using NetDetail::TransferOutcome;
 
 // libcurl's own buffer; larger than its default so big bodies cost fewer calls.
 constexpr long kReceiveBuffer = 256 * 1024;
-// Never reserve more than this up front, whatever Content-Length claims.
-constexpr uint64_t kMaxReserve = 512ull * 1024 * 1024;
+// A body in memory with no size limit starts this small and grows with what
+// arrives: a Content-Length claim alone reserves nothing then.
+constexpr size_t kFirstCapacity = 64 * 1024;
 // A capped transfer is taken in pieces of about this share of a second's
 // worth (libcurl reads no less than 1 KiB at a time), so that no one piece
 // bends the rate over a second by much.
@@ -118,6 +119,25 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return len;
 }
 
+// Makes room for `needed` bytes of body. A Content-Length claim is
+// reserved at once only within the caller's own limit (which libcurl has
+// already held the claim to); otherwise the buffer grows with what arrives,
+// doubling, and never past the limit or what is kept.
+template <class Buffer>
+void Grow(Buffer& body, size_t needed, curl_off_t claimed, const Transfer& t) {
+  if (body.capacity() >= needed) return;
+  const uint64_t limit = t.keepAtMost > 0 ? t.keepAtMost : t.maxBodySize;
+  size_t capacity;
+  if (body.empty() && claimed > 0 && limit > 0 && static_cast<uint64_t>(claimed) <= limit)
+    capacity = static_cast<size_t>(claimed);
+  else
+    capacity = std::max({needed, body.capacity() * 2, kFirstCapacity});
+  if (limit > 0) capacity = static_cast<size_t>(std::min<uint64_t>(capacity, limit));
+  capacity = std::max(capacity, needed);
+  body.reserve(capacity);
+  AdviseHugePages(body.data() + body.size(), body.capacity() - body.size());
+}
+
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Running*>(user);
   Transfer& t = *r->t;
@@ -156,12 +176,14 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     }
   } else {
     try {
-      if (r->body.empty() && expected > 0 && static_cast<uint64_t>(expected) <= kMaxReserve &&
-          (t.maxBodySize == 0 || static_cast<uint64_t>(expected) <= t.maxBodySize)) {
-        r->body.reserve(static_cast<size_t>(expected));
-        AdviseHugePages(r->body.data(), r->body.capacity());
+      // What is kept: all of it, or the first keepAtMost bytes.
+      const size_t keep = t.keepAtMost > 0 && r->body.size() + len > t.keepAtMost
+                              ? static_cast<size_t>(t.keepAtMost - std::min<uint64_t>(t.keepAtMost, r->body.size()))
+                              : len;
+      if (keep > 0) {
+        Grow(r->body, r->body.size() + keep, expected, t);
+        r->body.append(data, keep);
       }
-      r->body.append(data, len);
     } catch (...) {
       r->sinkError = "Out of memory while receiving the body";
       return 0;

@@ -1,6 +1,7 @@
 #include "platform/net/HttpRequest.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,6 +376,28 @@ TEST(HttpRequest, PausesOfTheRateCapAreNoStall) {
   ASSERT_TRUE(WaitDone(r));
   EXPECT_EQ(r.result(), HttpResult::Success) << r.error();
   EXPECT_TRUE(r.text() == LoopbackServer::GeneratedBody(2048));
+}
+
+// Bytes the allocator holds in blocks mapped for large allocations alone.
+uint64_t MappedBlockBytes() { return mallinfo2().hblkhd; }
+
+// A Content-Length claim reserves memory only within the caller's limit;
+// without one the body grows with what arrives. The body trickles in under
+// a rate cap, so the claim is known long before the body could fill it.
+TEST(HttpRequest, AClaimedLengthAloneReservesNothing) {
+  LoopbackServer server;
+  const uint64_t claimed = 384ull << 20;
+  server.Route("/huge", {.generatedSize = claimed});
+  const uint64_t before = MappedBlockBytes();
+  HttpRequest r = HttpRequest::Get(server.Url("/huge"));
+  r.SetMaxRecvSpeed(256 << 10);
+  ASSERT_TRUE(r.Send());
+  for (int i = 0; i < 20000 && r.downloadedBytes() < (64u << 10); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(r.downloadedBytes(), 64u << 10);
+  EXPECT_LT(MappedBlockBytes() - before, claimed / 2);
+  r.Abort();
+  ASSERT_TRUE(WaitDone(r));
 }
 
 // 20 requests at once to one server: the per-host limit decides how many

@@ -30,6 +30,7 @@ struct Transfer {
   int64_t stallBytesPerSecond = 0;  // with stallSeconds: the low-speed limit, 0: none
   long stallSeconds = 0;
   uint64_t maxBodySize = 0;  // 0: no cap
+  uint64_t keepAtMost = 0;   // memory transfers: keep only this much of the body, drop the rest; 0: all
   std::string filePath;      // non-empty: the body goes into this file, not memory
   bool allowFile = false;    // file:// accepted (request client only)
 

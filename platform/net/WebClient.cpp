@@ -41,6 +41,8 @@ void WebClient::SetOwner(std::weak_ptr<const void> owner) {
 
 void WebClient::SetMaxBodySize(uint64_t bytes) { _maxBodySize = bytes; }
 
+void WebClient::SetKeepAtMost(uint64_t bytes) { _keepAtMost = bytes; }
+
 bool WebClient::DownloadStringAsync(const std::string& url) { return Begin(url, {}, DownloadStringCompleted); }
 
 bool WebClient::DownloadDataAsync(const std::string& url) { return Begin(url, {}, DownloadDataCompleted); }
@@ -69,6 +71,7 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
   t->url = url;
   t->headers = _headers;
   t->maxBodySize = _maxBodySize;
+  t->keepAtMost = filePath.empty() ? _keepAtMost : 0;
   t->filePath = filePath;
   d->transfer = t;
 
