@@ -109,6 +109,19 @@ TEST_F(IoTest, WebReaderRefusesABodyOverItsLimit) {
   }
 }
 
+// The body becomes Data as it was received, without a copy: a body of
+// unknown length is received into a buffer that grew by doubling, which a
+// copy would have sized to fit.
+TEST_F(IoTest, WebReaderKeepsTheBufferTheBodyArrivedIn) {
+  const std::string body = Testkit::LoopbackServer::GeneratedBody(300000);
+  server.Route("/chunked", {.body = body, .chunked = true});
+  HybridWebDataReader r(server.Url("/chunked"), Md5(body), 1, 30, true);
+  Run(r);
+  ASSERT_TRUE(r.Success());
+  EXPECT_EQ(Str(r.Data()), body);
+  EXPECT_GT(r.Data()->capacity(), r.Data()->size());
+}
+
 TEST_F(IoTest, WebReaderStallEndsAtTheRequestTimeoutAndTheDeadline) {
   server.Route("/stall", {.stall = true});
   HybridWebDataReader r(server.Url("/stall"), "", 5, 1.0f, true);

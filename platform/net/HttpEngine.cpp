@@ -46,6 +46,7 @@ bool PutHeader(std::vector<std::pair<std::string, std::string>>& headers, const 
 
 namespace {
 
+using NetDetail::Body;
 using NetDetail::Transfer;
 using NetDetail::TransferOutcome;
 
@@ -85,7 +86,7 @@ struct Running {
   std::shared_ptr<Transfer> t;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::string body;
+  Body body;
   int fd = -1;
   std::string statusLine;
   std::string sinkError;
@@ -138,6 +139,16 @@ void Grow(Buffer& body, size_t needed, curl_off_t claimed, const Transfer& t) {
   AdviseHugePages(body.data() + body.size(), body.capacity() - body.size());
 }
 
+// Appends a piece of body: all of it, or what fits in the first keepAtMost bytes.
+template <class Buffer>
+void Keep(Buffer& body, const char* data, size_t len, curl_off_t claimed, const Transfer& t) {
+  size_t keep = len;
+  if (t.keepAtMost > 0) keep = static_cast<size_t>(std::min<uint64_t>(len, t.keepAtMost - std::min<uint64_t>(t.keepAtMost, body.size())));
+  if (keep == 0) return;
+  Grow(body, body.size() + keep, claimed, t);
+  body.insert(body.end(), data, data + keep);
+}
+
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Running*>(user);
   Transfer& t = *r->t;
@@ -176,14 +187,10 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     }
   } else {
     try {
-      // What is kept: all of it, or the first keepAtMost bytes.
-      const size_t keep = t.keepAtMost > 0 && r->body.size() + len > t.keepAtMost
-                              ? static_cast<size_t>(t.keepAtMost - std::min<uint64_t>(t.keepAtMost, r->body.size()))
-                              : len;
-      if (keep > 0) {
-        Grow(r->body, r->body.size() + keep, expected, t);
-        r->body.append(data, keep);
-      }
+      if (t.bytesBody)
+        Keep(r->body.bytes, data, len, expected, t);
+      else
+        Keep(r->body.text, data, len, expected, t);
     } catch (...) {
       r->sinkError = "Out of memory while receiving the body";
       return 0;
@@ -336,7 +343,7 @@ class Engine {
     }
   }
 
-  static void Complete(const std::shared_ptr<Transfer>& t, TransferOutcome outcome, std::string body) {
+  static void Complete(const std::shared_ptr<Transfer>& t, TransferOutcome outcome, Body body) {
     if (!t->onDone) return;
     try {
       t->onDone(std::move(outcome), std::move(body));
@@ -439,7 +446,7 @@ class Engine {
       o.result = HttpResult::DataProcessingError;
       o.error = "Could not write to file";
     }
-    std::string body = std::move(r->body);
+    Body body = std::move(r->body);
     _running.erase(r->easy);  // frees r
     Complete(t, std::move(o), std::move(body));
   }

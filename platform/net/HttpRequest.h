@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpResult.h"
 #include "platform/net/WebForm.h"
@@ -37,6 +38,9 @@ class HttpRequest {
   // Unlike SetTimeout it leaves a slow but moving transfer alone. 0 = none.
   void SetStallLimit(int64_t bytesPerSecond, int seconds);
   void SetMaxBodySize(uint64_t bytes);           // larger bodies end in DataProcessingError; 0 = no cap
+  // Before Send: the body is received as a byte array, which TakeBytes hands
+  // over without a copy; text() then stays empty.
+  void KeepBodyAsBytes();
   // Before Send: called once on a pool thread when the request is done (any
   // outcome, aborts included), with a handle to it; not called when Send
   // returns false, nor when every handle to the request is already gone.
@@ -55,7 +59,9 @@ class HttpRequest {
   long responseCode() const;
   // The whole body, valid once done (also for error statuses).
   const std::string& text() const;
-  const std::string& bytes() const { return text(); }
+  // With KeepBodyAsBytes, once done: the whole body, moved out to the caller
+  // (a second call gives an empty array). Main thread or one reader only.
+  std::vector<uint8_t> TakeBytes();
   uint64_t downloadedBytes() const;
 
  private:

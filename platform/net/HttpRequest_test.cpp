@@ -260,7 +260,7 @@ TEST(HttpRequest, FileUrlReadsThePackageFolder) {
   ASSERT_TRUE(r.Send());
   ASSERT_TRUE(WaitDone(r));
   EXPECT_EQ(r.result(), HttpResult::Success);
-  EXPECT_EQ(r.bytes(), content);
+  EXPECT_EQ(r.text(), content);
   std::remove(path.c_str());
 
   HttpRequest missing = HttpRequest::Get("file://" + path);
@@ -300,7 +300,7 @@ TEST(HttpRequest, BytesAreCountedWhileTheBodyArrives) {
   EXPECT_TRUE(sawPartial);
   EXPECT_EQ(r.result(), HttpResult::Success);
   EXPECT_EQ(r.downloadedBytes(), size);
-  EXPECT_EQ(r.bytes(), LoopbackServer::GeneratedBody(size));
+  EXPECT_EQ(r.text(), LoopbackServer::GeneratedBody(size));
 }
 
 // The cap holds over every second after the first, whatever the server's
@@ -360,6 +360,27 @@ TEST(HttpRequest, RateCapHoldsOverEverySecondAndItsPausesAreNoStall) {
       }
     }
     EXPECT_LE(worst, static_cast<double>(c.cap) * 1.1);
+  }
+}
+
+// A body kept as bytes is handed over once, whatever the status; text()
+// stays empty.
+TEST(HttpRequest, BytesBodyIsHandedOverOnce) {
+  LoopbackServer server;
+  server.Route("/ok", {.generatedSize = 100000, .chunked = true});
+  server.Route("/gone", {.status = 404, .body = "nope"});
+  const std::pair<const char*, std::string> cases[] = {{"/ok", LoopbackServer::GeneratedBody(100000)},
+                                                       {"/gone", "nope"}};
+  for (const auto& [path, body] : cases) {
+    HttpRequest r = HttpRequest::Get(server.Url(path));
+    r.KeepBodyAsBytes();
+    EXPECT_TRUE(r.TakeBytes().empty());  // nothing before it is done
+    ASSERT_TRUE(r.Send());
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_EQ(r.text(), "") << path;
+    const std::vector<uint8_t> bytes = r.TakeBytes();
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == body) << path;
+    EXPECT_TRUE(r.TakeBytes().empty()) << path;
   }
 }
 

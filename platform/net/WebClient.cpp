@@ -97,7 +97,7 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
       self->progress(a);
     });
   };
-  t->onDone = [d](NetDetail::TransferOutcome o, std::string body) mutable {
+  t->onDone = [d](NetDetail::TransferOutcome o, NetDetail::Body body) mutable {
     MainThread::Post([self = std::move(d), o = std::move(o), body = std::move(body)]() mutable {
       self->delivered = true;
       if (self->OwnerGone() || !self->completed) return;
@@ -106,7 +106,7 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
       a.Code = o.result;
       a.StatusCode = o.status;
       if (o.result != HttpResult::Success) a.Error = o.error;
-      else a.Result = std::move(body);
+      else a.Result = std::move(body.text);
       a.Address = self->address;
       a.FilePath = self->filePath;
       self->completed(a);
