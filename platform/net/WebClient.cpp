@@ -105,8 +105,12 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
       a.Cancelled = o.aborted;
       a.Code = o.result;
       a.StatusCode = o.status;
-      if (o.result != HttpResult::Success) a.Error = o.error;
-      else a.Result = std::move(body.text);
+      if (o.result != HttpResult::Success) {
+        a.Error = o.error;
+      } else {
+        a.Result = std::move(body.text);
+        a.HasBody = o.status != 204 && o.status != 304;
+      }
       a.Address = self->address;
       a.FilePath = self->filePath;
       self->completed(a);

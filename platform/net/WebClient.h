@@ -37,6 +37,9 @@ struct DownloadCompletedEventArgs {
   HttpResult Code = HttpResult::InProgress;
   long StatusCode = 0;
   std::string Result;    // string and bytes downloads: the body (empty on failure)
+  // A success whose reply carries a body, though maybe an empty one; a 204
+  // or 304 reply carries none at all.
+  bool HasBody = false;
   std::string Address;   // the URL the download was started for
   std::string FilePath;  // file downloads: the destination
 };
