@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devserver/LoopbackServing.h"
+
 namespace SorvaDev {
 namespace fs = std::filesystem;
 
@@ -78,6 +80,7 @@ struct DevServer::Impl {
     // Slow transfers each hold a thread; keep enough for a player and a person's curl.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_keep_alive_timeout(1);
+    AnswerAtOnce(server);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -99,7 +102,7 @@ struct DevServer::Impl {
       stopping = true;
     }
     cv.notify_all();
-    server.stop();
+    StopServing(server, port);
     if (thread.joinable()) thread.join();
   }
 

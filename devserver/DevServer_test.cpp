@@ -2,11 +2,14 @@
 #include "devserver/DevServer.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -14,7 +17,9 @@
 
 #include "apps/svxpack/MakeRelease.h"
 #include "base/MD5Helper.h"
+#include "devserver/LoopbackServing.h"
 #include "hotupdate/HotupdateTestSupport.h"
+#include "testkit/RawConnection.h"
 
 extern char** environ;
 
@@ -168,6 +173,35 @@ TEST_F(DevServerTest, NothingOutsideTheTreeIsServed) {
   for (const char* path : {"/cdn/../secret", "/cdn/%2e%2e/secret", "/cdn/android/../../secret", "/cdn/android//hid/m",
                            "/cdn/", "/cdn/android", "/elsewhere"})
     EXPECT_EQ(Curl("--path-as-is -o /dev/null -w '%{http_code}' '" + server.BaseUrl() + path + "'"), "404") << path;
+}
+
+// Replies go out at once on every connection (no Nagle wait for the
+// client's delayed ACK of the headers on a kept-alive connection), and Stop
+// wakes a connection that its client keeps open instead of waiting out its
+// keep-alive time (1 s; the bound is half of it).
+TEST(DevServerConnections, AnswerAtOnceAndStopWithoutWaitingForIdleOnes) {
+  SorvaDev::DevServerOptions options;
+  options.log = [](const std::string&) {};
+  SorvaDev::DevServer server(options);
+  ASSERT_TRUE(server.Running());
+  Testkit::RawConnection client(server.Port());
+  ASSERT_TRUE(client.Connected());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client.Send("GET /sso/ssoGetIP HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_NE(client.Read("\"is_enc\":false}").find("\"succ\":true"), std::string::npos);
+  }
+  int accepted = 0, noDelay = 0;
+  SorvaDev::ForEachAcceptedConnection(server.Port(), [&](int fd) {
+    int on = 0;
+    socklen_t len = sizeof on;
+    ++accepted;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on) ++noDelay;
+  });
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(noDelay, 1);
+  const auto start = std::chrono::steady_clock::now();
+  server.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST(DevServerExe, PrintsItsBasesLogsRequestsAndStopsOnCtrlC) {

@@ -18,7 +18,6 @@ constexpr int64_t kStallBytesPerSecond = 1024;
 // Below this, hashing inline costs less than a frame.
 constexpr size_t kInlineHashBytes = 1 << 20;
 
-DataBuffer ToBuffer(const std::string& s) { return NewDataBuffer(SorvaHot::Bytes(s.begin(), s.end())); }
 
 std::string PackageUrl(const std::string& relativePath) {
   std::string base = Platform::Application::streamingAssetsPath();
@@ -110,17 +109,22 @@ Platform::Routine HybridDataReader::OperationAction() {
 // ---- web ----
 
 HybridWebDataReader::HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout,
-                                         bool checkInput)
-    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput) {}
+                                         bool checkInput, uint64_t maxBodySize)
+    : HybridDataReader(std::move(pathToFile), std::move(dataMD5), retryCount, timeout, checkInput),
+      _maxBodySize(maxBodySize) {}
 
 Platform::Routine HybridWebDataReader::DoLoadFile() {
   auto request = Platform::HttpRequest::Get(PathToFile());
   request.SetTimeout(RequestTimeoutSeconds(Timeout()));
+  request.SetMaxBodySize(_maxBodySize);
+  // The body is received into the buffer that becomes Data: a large one is
+  // never copied on the main thread.
+  request.KeepBodyAsBytes();
   request.Send();
   co_await AwaitRequest(request);
   while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())
     co_await Platform::WaitForSeconds(_WAIT_DELTA);
-  if (request.result() == Platform::HttpResult::Success) _data = ToBuffer(request.bytes());
+  if (request.result() == Platform::HttpResult::Success) _data = NewDataBuffer(request.TakeBytes());
   SafeDispose(request, [&] { request.Abort(); });
 }
 
@@ -222,12 +226,13 @@ Platform::Routine HybridWebDataReaderLimitSpeed::DoLoadFile() {
   // for 30 s is 120 MiB), so the timeout bounds stalls, not the whole body.
   request.SetStallLimit(kStallBytesPerSecond, RequestTimeoutSeconds(Timeout()));
   if (_maxBytesPerSecond > 0) request.SetMaxRecvSpeed(_maxBytesPerSecond);
+  request.KeepBodyAsBytes();
   _lastDownloadedBytes = 0;
   request.Send();
   for (;;) {
     if (request.isDone()) {
       if (request.result() == Platform::HttpResult::Success) {
-        _data = ToBuffer(request.bytes());
+        _data = NewDataBuffer(request.TakeBytes());
       } else {
         (void)request.error();
       }

@@ -45,14 +45,22 @@ class HybridDataReader : public HybridDataOperator {
   std::string _dataMD5;
 };
 
-// Reads the whole body of a GET through the request client.
+// Reads the whole body of a GET through the request client. A body larger
+// than maxBodySize (0: no limit) fails the attempt as soon as it is known to
+// be larger; a body whose size is announced and within the limit is received
+// into one buffer of that size.
 class HybridWebDataReader : public HybridDataReader {
  public:
-  HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout, bool checkInput);
+  HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout, bool checkInput,
+                      uint64_t maxBodySize = 0);
   std::string LogTag() const override { return "HybridWebDataReader"; }
+  uint64_t MaxBodySize() const { return _maxBodySize; }
 
  protected:
   Platform::Routine DoLoadFile() override;
+
+ private:
+  uint64_t _maxBodySize;
 };
 
 // Reads a file of the application package, through the request client so

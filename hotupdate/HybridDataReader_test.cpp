@@ -84,6 +84,44 @@ TEST_F(IoTest, WebReaderAcceptsOnlyTheExactHash) {
   }
 }
 
+// A body over the reader's limit fails the attempt, announced or chunked;
+// one at the limit, or with no limit, is read.
+TEST_F(IoTest, WebReaderRefusesABodyOverItsLimit) {
+  const std::string body = Testkit::LoopbackServer::GeneratedBody(300000);
+  server.Route("/sized", {.body = body});
+  server.Route("/chunked", {.body = body, .chunked = true});
+  struct Case {
+    const char* path;
+    uint64_t limit;
+    bool success;
+  } cases[] = {
+      {"/sized", body.size(), true},   {"/sized", body.size() - 1, false},  {"/sized", 0, true},
+      {"/chunked", body.size(), true}, {"/chunked", body.size() - 1, false},
+  };
+  for (const auto& c : cases) {
+    HybridWebDataReader r(server.Url(c.path), "", 2, 30, true, c.limit);
+    Run(r);
+    EXPECT_EQ(r.Success(), c.success) << c.path << " " << c.limit;
+    EXPECT_EQ(Str(r.Data()), c.success ? body : "<none>") << c.path << " " << c.limit;
+    if (!c.success) {
+      EXPECT_EQ(r.Error().value_or(""), "Operation failed, max retry reached :2");
+    }
+  }
+}
+
+// The body becomes Data as it was received, without a copy: a body of
+// unknown length is received into a buffer that grew by doubling, which a
+// copy would have sized to fit.
+TEST_F(IoTest, WebReaderKeepsTheBufferTheBodyArrivedIn) {
+  const std::string body = Testkit::LoopbackServer::GeneratedBody(300000);
+  server.Route("/chunked", {.body = body, .chunked = true});
+  HybridWebDataReader r(server.Url("/chunked"), Md5(body), 1, 30, true);
+  Run(r);
+  ASSERT_TRUE(r.Success());
+  EXPECT_EQ(Str(r.Data()), body);
+  EXPECT_GT(r.Data()->capacity(), r.Data()->size());
+}
+
 TEST_F(IoTest, WebReaderStallEndsAtTheRequestTimeoutAndTheDeadline) {
   server.Route("/stall", {.stall = true});
   HybridWebDataReader r(server.Url("/stall"), "", 5, 1.0f, true);
@@ -146,7 +184,8 @@ TEST_F(IoTest, SpeedLimitTable) {
 }
 
 // The timeout bounds stalls, not the transfer: a body 1.5 times cap x
-// timeout, which the server drips out over 3 s, arrives whole, and a server
+// timeout, which the server drips out over 3 s, arrives whole, so does one
+// that the cap holds back for twice the timeout, and a server
 // that sends nothing is given up after about the timeout (2 s, so that a
 // loaded machine does not look like a stall).
 TEST_F(IoTest, SpeedLimitedReaderBoundsStallsNotTheWholeTransfer) {
@@ -156,6 +195,18 @@ TEST_F(IoTest, SpeedLimitedReaderBoundsStallsNotTheWholeTransfer) {
   Run(capped);
   EXPECT_TRUE(capped.Success()) << capped.Error().value_or("");
   EXPECT_EQ(Str(capped.Data()), body);
+
+  // A fast server held back by the cap itself: its pauses are no stall.
+  // At 128 KiB/s, 384 KiB take about 3 s, three times the 1 s timeout.
+  const std::string held = Testkit::LoopbackServer::GeneratedBody(384 << 10);
+  server.Route("/held", {.body = held});
+  HybridWebDataReaderLimitSpeed fast(server.Url("/held"), Md5(held), 1, 1, true, 128 << 10);
+  const auto sent = std::chrono::steady_clock::now();
+  Run(fast);
+  EXPECT_TRUE(fast.Success()) << fast.Error().value_or("");
+  EXPECT_EQ(Str(fast.Data()), held);
+  // No faster than the cap allows: 256 KiB after the first 128 KiB.
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1800));
 
   server.Route("/silent", {.body = "late", .delayMs = 8000});
   HybridWebDataReaderLimitSpeed silent(server.Url("/silent"), "", 1, 2, true, 64 << 10);

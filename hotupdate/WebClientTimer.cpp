@@ -21,9 +21,7 @@ long long LocalTicks() {
   return kEpochTicks + unixTicks + static_cast<long long>(local.tm_gmtoff) * 10000000LL;
 }
 
-std::optional<std::string> DecodeUtf8(std::string_view bytes) {
-  // An empty body holds no text at all: nothing was downloaded.
-  if (bytes.empty()) return std::nullopt;
+std::string DecodeUtf8(std::string_view bytes) {
   // The decoding of the Encoding standard: a malformed sequence ends at the
   // first byte that cannot continue it, and each such maximal part becomes
   // one U+FFFD.
@@ -153,14 +151,18 @@ void WebClientTimer::OnDataCompleted(const Platform::DownloadCompletedEventArgs&
   } else if (e.Error) {
     error = *e.Error;
   } else {
-    const std::string& body = e.Result;
-    _downloadString = DecodeUtf8(body);
-    try {
-      auto plain = HttpContentDecompressing::DecompressGzip(
-          std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
-      _downloadString2 = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
-    } catch (...) {
-      _downloadString2.reset();
+    // An empty body decodes to an empty text; only a reply that carries no
+    // body at all (204, 304) leaves nothing to decode.
+    if (e.HasBody) {
+      const std::string& body = e.Result;
+      _downloadString = DecodeUtf8(body);
+      try {
+        auto plain = HttpContentDecompressing::DecompressGzip(
+            std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+        _downloadString2 = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+      } catch (...) {
+        _downloadString2.reset();
+      }
     }
     if (!_downloadString2 && !_downloadString) error = "Nothing downloaded";
   }

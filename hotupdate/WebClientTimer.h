@@ -58,9 +58,9 @@ class WebClientTimer : public Platform::CustomYieldInstruction,
   float timeout;
 };
 
-// A body as UTF-8 text: each malformed sequence becomes U+FFFD. None for an
-// empty body, which holds no text at all.
-std::optional<std::string> DecodeUtf8(std::string_view bytes);
+// A body as UTF-8 text: each malformed sequence becomes U+FFFD; an empty
+// body is an empty text.
+std::string DecodeUtf8(std::string_view bytes);
 
 // Local time as 100-nanosecond ticks since 0001-01-01 (the temporary name's
 // suffix).

@@ -150,9 +150,10 @@ TEST_F(TimerTest, FileModeReplacesTheTargetOnlyWhenComplete) {
 }
 
 // Memory mode decodes the body as UTF-8, each malformed sequence becoming one
-// U+FFFD per maximal subpart (as Python's "replace" does); a body with no
-// bytes at all is "Nothing downloaded".
-TEST_F(TimerTest, MemoryModeDecodesUtf8AndAnEmptyBodyIsNothingDownloaded) {
+// U+FFFD per maximal subpart (as Python's "replace" does); an empty body is
+// an empty text, and only a reply with no body at all is "Nothing
+// downloaded".
+TEST_F(TimerTest, MemoryModeDecodesUtf8AndOnlyAReplyWithoutABodyIsNothingDownloaded) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {
     std::string body, text;
@@ -183,16 +184,27 @@ TEST_F(TimerTest, MemoryModeDecodesUtf8AndAnEmptyBodyIsNothingDownloaded) {
       std::string expected;
       ASSERT_EQ(SorvaHotTest::RunTool("python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
                                       ".decode('utf-8','replace').encode('utf-8'))\" " + tmp / "in", &expected), 0);
-      EXPECT_EQ(SorvaHot::Network::DecodeUtf8(std::string(bytes.begin(), bytes.end())).value_or(""), expected);
+      EXPECT_EQ(SorvaHot::Network::DecodeUtf8(std::string(bytes.begin(), bytes.end())), expected);
     }
   }
-  server.Route("/empty", {.body = "", .contentType = "text/plain"});
-  auto empty = WebClientTimer::Create(server.Url("/empty"), std::nullopt, 10);
-  Wait(empty);
-  EXPECT_EQ(empty->process, 0);
-  EXPECT_EQ(empty->error.value_or(""), "Nothing downloaded");
-  EXPECT_FALSE(empty->DownloadString());
-  EXPECT_FALSE(empty->DownloadString2());
+  struct Ending {
+    const char* path;
+    Testkit::LoopbackRoute route;
+    float process;
+    std::optional<std::string> error, text;
+  } endings[] = {
+      {"/empty", {.body = "", .contentType = "text/plain"}, 1, std::nullopt, ""},
+      {"/no-content", {.status = 204}, 0, "Nothing downloaded", std::nullopt},
+  };
+  for (const auto& c : endings) {
+    server.Route(c.path, c.route);
+    auto t = WebClientTimer::Create(server.Url(c.path), std::nullopt, 10, c.route.gzip);
+    Wait(t);
+    EXPECT_EQ(t->process, c.process) << c.path;
+    EXPECT_EQ(t->error, c.error) << c.path;
+    EXPECT_EQ(t->DownloadString(), c.text) << c.path;
+    EXPECT_FALSE(t->DownloadString2()) << c.path;
+  }
 }
 
 TEST(LocalTicks, AgreesWithTheUnixClock) {

@@ -50,6 +50,20 @@ class HybridUI_NetTestPanel : public Platform::MonoBehaviour {
     // Which request a completion belongs to: a new token per request, so two
     // requests of the same address are never mistaken for each other.
     uint64_t requestToken = 0;
+    // The request under test, kept so that the time limit, the next address
+    // or dropping this record stops it: a body that never ends must not go
+    // on arriving in the background. A copy of the record owns no request.
+    struct Request {
+      std::unique_ptr<Platform::WebClient> client;
+      Request() = default;
+      Request(const Request&) {}
+      Request& operator=(const Request&) {
+        Stop();
+        return *this;
+      }
+      ~Request() { Stop(); }
+      void Stop();
+    } request;
 
     explicit DownloadSupport(std::string address) { SetNewUrl(std::move(address)); }
     void SetNewUrl(std::string address) {

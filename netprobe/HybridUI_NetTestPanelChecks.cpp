@@ -22,11 +22,22 @@ std::atomic<uint64_t> g_nextRequestToken{0};
 
 Platform::WaitForSeconds GeneralSpan() { return Platform::WaitForSeconds(HybridNetTestUtility::_GENERAL_SPAN); }
 
-}  // namespace
-
 // --- DownloadSupport
 
+// The speed figure counts a nominal size and needs only a body that is not
+// empty: this much of a body is all that is kept.
+constexpr uint64_t kKeptBodyBytes = static_cast<uint64_t>(DownloadTestInfo::BaseSize);
+
+}  // namespace
+
+void HybridUI_NetTestPanel::DownloadSupport::Request::Stop() {
+  if (!client) return;
+  client->CancelAsync();
+  client.reset();
+}
+
 void HybridUI_NetTestPanel::DownloadSupport::Reset() {
+  request.Stop();
   downloading = false;
   downloadSuccess = false;
   timestampStart = -1;
@@ -41,6 +52,7 @@ void HybridUI_NetTestPanel::DownloadSupport::CheckTimeCount(double deltaTime) {
   if (CurTime > checkTime) {
     downloading = false;
     downloadSuccess = false;
+    request.Stop();
   }
 }
 
@@ -93,13 +105,16 @@ bool HybridUI_NetTestPanel::BeginDownload(const std::string& address) {
   d.timestampStart = MonotonicTicksNow();
   const uint64_t token = ++g_nextRequestToken;
   d.requestToken = token;
-  // A client for this request only; releasing it does not cancel the request.
-  Platform::WebClient client;
+  // A client for this request only, kept by the record to stop it.
+  d.request.client = std::make_unique<Platform::WebClient>();
+  Platform::WebClient& client = *d.request.client;
+  client.SetKeepAtMost(kKeptBodyBytes);
   Platform::Handle<HybridUI_NetTestPanel> self(this);
   client.DownloadStringCompleted = [self, token](const Platform::DownloadCompletedEventArgs& completion) {
     if (HybridUI_NetTestPanel* panel = self.Get()) panel->wc_complateStringDownload(token, completion);
   };
   if (client.DownloadStringAsync(address)) return true;
+  d.request.client.reset();
   d.downloading = false;  // not an address that can be requested: a failed download
   return false;
 }
@@ -108,6 +123,7 @@ void HybridUI_NetTestPanel::wc_complateStringDownload(uint64_t requestToken,
                                                       const Platform::DownloadCompletedEventArgs& completion) {
   if (!dSupport || requestToken != dSupport->requestToken || !dSupport->downloading) return;
   DownloadSupport& d = *dSupport;
+  d.request.client.reset();  // done: nothing left to stop
   if (completion.Cancelled || completion.Error) {
     d.downloading = false;
     d.downloadSuccess = false;

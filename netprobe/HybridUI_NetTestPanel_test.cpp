@@ -20,6 +20,7 @@
 #include "platform/ui/UITreeView.h"
 #include "platform/ui/UIWidget.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
 
@@ -418,6 +419,35 @@ TEST_F(NetTestPanelTest, DownloadKindAgainstLoopback) {
   EXPECT_EQ(server.Count("/missing/tester"), 1u);
   EXPECT_EQ(server.Count("/stall/tester"), 1u);
   server.ReleaseStalls();
+}
+
+// A body that does not end within the time limit is stopped there, not left
+// to arrive in the background.
+TEST_F(NetTestPanelTest, DownloadKindStopsABodyThatOutlastsItsLimit) {
+  Testkit::LoopbackServer server;
+  server.Route("/endless/tester", {.dripBytes = 64u << 10, .dripIntervalMs = 20, .generatedSize = 1ull << 40});
+  HybridNetTestUtility::SetHybridCDNUrls(std::vector<std::string>{server.Url("/endless")});
+  HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Hybrid);
+  p->OnClickBtnStart();
+  ASSERT_TRUE(Pump([&] { return server.Count("/endless/tester") == 1; }, 0.01));
+  ASSERT_TRUE(Pump([&] { return Row(*p, T::DownloadResTest, 0) != S::TESTING; }, 0.05));
+  EXPECT_EQ(Row(*p, T::DownloadResTest, 0), S::FAILED);
+  EXPECT_TRUE(Testkit::WallUntil([&] { return server.ClosedByClient("/endless/tester") == 1; }));
+}
+
+// The check keeps no more of a body than the speed figure needs.
+TEST_F(NetTestPanelTest, DownloadKindKeepsOnlyTheStartOfABody) {
+  Testkit::LoopbackServer server;
+  server.Route("/big/tester", {.generatedSize = 8u << 20});
+  HybridNetTestUtility::SetHybridCDNUrls(std::vector<std::string>{server.Url("/big")});
+  HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Hybrid);
+  p->OnClickBtnStart();
+  ASSERT_TRUE(Pump([&] { return Row(*p, T::DownloadResTest, 0) == S::TESTING; }, 0.05));
+  ASSERT_TRUE(Pump([&] { return Row(*p, T::DownloadResTest, 0) != S::TESTING; }, 0.001));
+  EXPECT_EQ(Row(*p, T::DownloadResTest, 0), S::SUCCESS);
+  ASSERT_TRUE(p->dSupport);
+  EXPECT_EQ(p->dSupport->ResultString.size(), 1024u);
+  EXPECT_TRUE(p->dSupport->ResultString == Testkit::LoopbackServer::GeneratedBody(1024));
 }
 
 TEST_F(NetTestPanelTest, LateCompletionOfADuplicateBaseChangesNoRow) {

@@ -18,6 +18,7 @@
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/net/WebForm.h"
 #include "startup/HybridStart.h"
+#include "startup/HybridReadLimits.h"
 #include "startup/HybridStartBoxes.h"
 #include "startup/Multilanguage.h"
 
@@ -148,7 +149,7 @@ Platform::Routine HybridStart::QuerySSO(std::function<std::string()> actionOf,
     const int index = Testers::NextSafeIndex();
     if (index < 0 || index >= static_cast<int>(bases.size())) return nullptr;
     return std::make_shared<HybridWebDataReader>(bases[index] + actionOf(), "", 2 * r, static_cast<float>(t + 10),
-                                                 false);
+                                                 false, kMaxSsoReplyBytes);
   };
   auto accept = [check](HybridWebDataReader& op) {
     const DataBuffer& data = op.Data();

@@ -16,6 +16,7 @@
 #include "hotupdate/HybridDataWriter.h"
 #include "platform/engine/ThreadPool.h"
 #include "startup/HybridPatchList.h"
+#include "startup/HybridReadLimits.h"
 #include "startup/HybridStart.h"
 
 namespace SorvaHybrid {
@@ -64,7 +65,7 @@ Platform::Routine HybridStart::UpdateHybridData() {
         if (count == 0) return nullptr;
         _currentRemoteDataRootIndex = (_currentRemoteDataRootIndex + 1) % count;
         return std::make_shared<HybridWebDataReader>(CurrentRemoteDataRoot() + "/" + H + "/m", "", r,
-                                                     static_cast<float>(t), true);
+                                                     static_cast<float>(t), true, kMaxManifestBytes);
       },
       [&](HybridWebDataReader& reader) {
         if (!reader.Data() || reader.Data()->empty()) return false;
@@ -99,7 +100,9 @@ Platform::Routine HybridStart::UpdateHybridData() {
   const std::string listUrl = root + "/patch/__list";
   std::string listText;
   co_await WaitUntilSuccess<HybridWebDataReader>::Run(
-      [&](int r, int t) { return std::make_shared<HybridWebDataReader>(listUrl, "", r, static_cast<float>(t), true); },
+      [&](int r, int t) {
+        return std::make_shared<HybridWebDataReader>(listUrl, "", r, static_cast<float>(t), true, kMaxPatchListBytes);
+      },
       [&](HybridWebDataReader& reader) {
         if (reader.Data() && !reader.Data()->empty()) listText.assign(reader.Data()->begin(), reader.Data()->end());
         return true;
@@ -118,7 +121,8 @@ Platform::Routine HybridStart::UpdateHybridData() {
     DataBuffer patchBytes;
     co_await WaitUntilSuccess<HybridWebDataReader>::Run(
         [&](int r, int t) {
-          return std::make_shared<HybridWebDataReader>(patchUrl, patch.md5, r, static_cast<float>(t), true);
+          return std::make_shared<HybridWebDataReader>(patchUrl, patch.md5, r, static_cast<float>(t), true,
+                                                       ExpectedBodyLimit(patch.length));
         },
         [&](HybridWebDataReader& reader) {
           patchBytes = reader.TakeData();
@@ -180,7 +184,8 @@ Platform::Routine HybridStart::UpdateHybridData() {
     const std::string blobUrl = root + "/h";
     co_await WaitUntilSuccess<HybridWebDataReader>::Run(
         [&](int r, int t) {
-          return std::make_shared<HybridWebDataReader>(blobUrl, *remote->HashOut(), r, static_cast<float>(t), true);
+          return std::make_shared<HybridWebDataReader>(blobUrl, *remote->HashOut(), r, static_cast<float>(t), true,
+                                                       ExpectedBodyLimit(remote->LengthOut()));
         },
         [&](HybridWebDataReader& reader) {
           newStored = reader.TakeData();

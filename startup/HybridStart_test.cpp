@@ -6,6 +6,7 @@
 
 #include "base/MD5Helper.h"
 #include "netprobe/ProbeTimer.h"
+#include "startup/HybridReadLimits.h"
 #include "startup/HybridStartTestSupport.h"
 #include "startup/Multilanguage.h"
 
@@ -305,6 +306,18 @@ const FaultRow kFaults[] = {
      },
      [](Fault&) { return std::string("ssoGetCBundleUrl?ch=") + kChannel; },
      [](Fault& f) { f.ReplyRoots({f.cdn.Url("/cdn")}); }},
+    // A reply, a manifest or a list far larger than what it carries fails
+    // its read: each is valid but for trailing padding past its limit.
+    {"QueryReplyOverItsLimit", "[HT-001] query sso failed",
+     [](Fault& f) {
+       f.Package(f.v1);
+       f.Serve(f.v1);
+       nlohmann::json j = {{"succ", true}, {"err", 0}, {"bd_url_list", {f.cdn.Url("/cdn")}}, {"dma", false}};
+       f.sso.Route("/sso/ssoGetCBundleUrl",
+                   {200, j.dump() + std::string(SorvaHybrid::kMaxSsoReplyBytes, ' '), "application/json"});
+     },
+     [](Fault&) { return std::string("ssoGetCBundleUrl?ch=") + kChannel; },
+     [](Fault& f) { f.ReplyRoots({f.cdn.Url("/cdn")}); }},
     {"PackageManifestMissing", "[HT-002] read part0 m failed",
      [](Fault& f) {
        f.Package(f.v1);
@@ -330,6 +343,14 @@ const FaultRow kFaults[] = {
      },
      [](Fault& f) { return "1==" + f.cdn.Url("/cdn") + "/android==hid/m"; },
      [](Fault& f) { f.ServeFile(M, f.v2.cdn + "/android/hid/m"); }},
+    {"ManifestOverItsLimit", "[HT-004] read secondary m failed",
+     [](Fault& f) {
+       f.PatchLaunch();
+       f.Route(M, 200, Text(SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/m")) +
+                           std::string(SorvaHybrid::kMaxManifestBytes, '\0'));
+     },
+     [](Fault& f) { return "1==" + f.cdn.Url("/cdn") + "/android==hid/m"; },
+     [](Fault& f) { f.ServeFile(M, f.v2.cdn + "/android/hid/m"); }},
     {"ManifestCorrupt", "[HT-005] check part2 m failed",
      [](Fault& f) {
        f.PatchLaunch();
@@ -340,6 +361,14 @@ const FaultRow kFaults[] = {
      [](Fault& f) {
        f.PatchLaunch();
        f.Route(L, 500);
+     },
+     [](Fault& f) { return f.Root() + "/patch/__list"; },
+     [](Fault& f) { f.ServeFile(L, f.v2.cdn + "/android/hid/patch/__list"); }},
+    {"PatchListOverItsLimit", "[HT-006] read part2 p list failed",
+     [](Fault& f) {
+       f.PatchLaunch();
+       f.Route(L, 200, Text(SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/patch/__list")) +
+                           std::string(SorvaHybrid::kMaxPatchListBytes, '\n'));
      },
      [](Fault& f) { return f.Root() + "/patch/__list"; },
      [](Fault& f) { f.ServeFile(L, f.v2.cdn + "/android/hid/patch/__list"); }},

@@ -1,16 +1,10 @@
 #include "testkit/LoopbackServer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "devserver/LoopbackServing.h"
 #include "testkit/LoopbackCert.h"
 
 namespace Testkit {
@@ -30,32 +25,6 @@ constexpr int kPattern = 251;
 const std::string& PatternBuffer() {
   static const std::string buffer = LoopbackServer::GeneratedBody(kPiece + kPattern);
   return buffer;
-}
-
-// Ends the reading side of every accepted connection of the server on
-// 127.0.0.1:<port> in this process. A kept-alive connection waits for its
-// next request up to the keep-alive timeout; this wakes it at once, while a
-// request already read still writes its answer. Each descriptor is checked
-// through a duplicate, so a number reused meanwhile is never touched.
-void EndReadingOfConnections(int port) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return;
-  while (dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    // dup, not F_DUPFD_CLOEXEC: ThreadSanitizer sees a new descriptor only
-    // through dup, and would take a reused number for the old one.
-    const int fd = ::dup(std::atoi(e->d_name));
-    if (fd < 0) continue;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    sockaddr_in local{}, peer{};
-    socklen_t localLen = sizeof local, peerLen = sizeof peer;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0 && local.sin_family == AF_INET &&
-        ntohs(local.sin_port) == port && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0)
-      ::shutdown(fd, SHUT_RD);
-    ::close(fd);
-  }
-  ::closedir(dir);
 }
 
 }  // namespace
@@ -120,10 +89,7 @@ struct LoopbackServer::Impl {
       server = std::make_unique<httplib::Server>();
     }
     if (!server || !server->is_valid()) return;
-    // A reply goes out as two writes (headers, then body); with Nagle the
-    // body waits for the client's delayed ACK of the headers, 40 ms on
-    // Linux, on a kept-alive connection. Production servers answer at once.
-    server->set_tcp_nodelay(true);
+    SorvaDev::AnswerAtOnce(*server);
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(1000000);
     // This also bounds the wait for a new connection's first request: a
@@ -150,8 +116,7 @@ struct LoopbackServer::Impl {
       stopping = true;
     }
     cv.notify_all();
-    if (server) server->stop();
-    if (port > 0) EndReadingOfConnections(port);
+    if (server) SorvaDev::StopServing(*server, port);
     if (thread.joinable()) thread.join();
   }
 

@@ -1,6 +1,7 @@
 // The kit's scripted routes as the curl tool sees them, so tests built on the
 // kit stand on behaviour checked by a client we did not write.
 #include "testkit/LoopbackServer.h"
+#include "testkit/RawConnection.h"
 #include "testkit/ShellCommand.h"
 
 #include <arpa/inet.h>
@@ -100,38 +101,6 @@ TEST(LoopbackServer, StallsAndGatesHoldUntilReleased) {
   EXPECT_EQ(server.InFlight(), 0);
   EXPECT_EQ(server.MaxInFlight(), 2);
 }
-
-// A raw client connection to the server, for timing the server's side.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : _fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    _connected = _fd >= 0 && ::connect(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawConnection() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  bool Connected() const { return _connected; }
-  bool Send(const std::string& data) {
-    return ::send(_fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
-  }
-  // Reads until <until> has arrived or the server closes.
-  std::string Read(const std::string& until) {
-    std::string reply;
-    char buf[4096];
-    ssize_t n;
-    while (reply.find(until) == std::string::npos && (n = ::recv(_fd, buf, sizeof buf, 0)) > 0)
-      reply.append(buf, static_cast<size_t>(n));
-    return reply;
-  }
-
- private:
-  int _fd;
-  bool _connected = false;
-};
 
 // A client whose first request comes late (a loaded machine, a thread not
 // scheduled for a while) still gets its answer: the server waits a few

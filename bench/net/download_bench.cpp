@@ -3,17 +3,21 @@
 // libcurl's easy interface, both in this process and both writing to
 // /dev/null as the data arrives, in alternating rounds (the order flips every
 // round). Prints min/median/max of curl's time / ours (our throughput
-// relative to curl's, higher is better).
+// relative to curl's, higher is better). With --memory both sides keep the
+// body in memory instead (the blob reader's road).
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/BenchOptions.h"
+#include "platform/engine/HugePages.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/WebClient.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackWait.h"
@@ -50,17 +54,23 @@ size_t WriteToFd(char* data, size_t size, size_t count, void* user) {
   return len;
 }
 
-// The reference: one easy transfer on this thread, the same receive buffer
-// size as the web client's engine, the body written to /dev/null.
-double CurlEasyRun(const std::string& url, uint64_t size) {
-  int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  CURL* e = curl_easy_init();
+// One easy transfer with the same receive buffer size as our engine's, the
+// body handed to `write`.
+CURL* EasyTransfer(CURL* e, const std::string& url, curl_write_callback write, void* data) {
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteToFd);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, write);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, data);
+  return e;
+}
+
+// The reference: one easy transfer on this thread, the body written to
+// /dev/null.
+double CurlEasyRun(const std::string& url, uint64_t size) {
+  int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  CURL* e = EasyTransfer(curl_easy_init(), url, WriteToFd, &fd);
   auto start = Clock::now();
   const CURLcode rc = curl_easy_perform(e);
   const double s = Seconds(start);
@@ -71,12 +81,61 @@ double CurlEasyRun(const std::string& url, uint64_t size) {
   return rc == CURLE_OK && static_cast<uint64_t>(got) == size ? s : -1;
 }
 
+// Memory mode, ours: the request client as the blob reader drives it (the
+// body's expected size as its limit, received as bytes and taken without a
+// copy), polled as a frame loop would.
+double RequestRun(const std::string& url, uint64_t size) {
+  auto start = Clock::now();
+  Platform::HttpRequest request = Platform::HttpRequest::Get(url);
+  request.SetMaxBodySize(size);
+  request.KeepBodyAsBytes();
+  if (!request.Send()) return -1;
+  while (!request.isDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::vector<uint8_t> body = request.TakeBytes();
+  const double s = Seconds(start);
+  return request.result() == Platform::HttpResult::Success && body.size() == size ? s : -1;
+}
+
+struct MemorySink {
+  CURL* easy;
+  std::vector<uint8_t> body;
+};
+
+size_t WriteToMemory(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<MemorySink*>(user);
+  const size_t len = size * count;
+  if (sink->body.empty()) {
+    curl_off_t claimed = -1;
+    curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &claimed);
+    if (claimed > 0) Platform::ReserveLarge(sink->body, static_cast<size_t>(claimed));
+  }
+  sink->body.insert(sink->body.end(), data, data + len);
+  return len;
+}
+
+// Memory mode, the reference: one easy transfer into a vector reserved by the
+// Content-Length with the same huge-page advice, as a careful libcurl user
+// would write it.
+double CurlEasyMemoryRun(const std::string& url, uint64_t size) {
+  MemorySink sink{curl_easy_init(), {}};
+  CURL* e = EasyTransfer(sink.easy, url, WriteToMemory, &sink);
+  auto start = Clock::now();
+  const CURLcode rc = curl_easy_perform(e);
+  const double s = Seconds(start);
+  curl_easy_cleanup(e);
+  return rc == CURLE_OK && sink.body.size() == size ? s : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SorvaBench::BenchOptions options("Web client against libcurl's easy interface on one loopback download", 5);
   uint64_t mib = 1024;
   options.App().add_option("--mib", mib, "body size in MiB")->check(CLI::Range(1, 65536))->capture_default_str();
+  bool memory = false;
+  options.App().add_flag("--memory", memory,
+                         "into memory instead of /dev/null: the request client as the blob reader drives it, "
+                         "against libcurl easy into a vector reserved by the Content-Length");
   if (auto exit = options.Parse(argc, argv)) return *exit;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const uint64_t size = mib * 1024 * 1024;
@@ -85,7 +144,9 @@ int main(int argc, char** argv) {
   const std::string url = server.Url("/blob");
 
   // Warm-up, not counted: the engine's thread, the server's threads, the page cache of /dev/null's path.
-  if (WebClientRun(url) < 0 || CurlEasyRun(url, size) < 0) {
+  auto ours = [&] { return memory ? RequestRun(url, size) : WebClientRun(url); };
+  auto theirs = [&] { return memory ? CurlEasyMemoryRun(url, size) : CurlEasyRun(url, size); };
+  if (ours() < 0 || theirs() < 0) {
     std::fprintf(stderr, "the warm-up download failed\n");
     return 1;
   }
@@ -93,21 +154,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < options.rounds; ++i) {
     double c = 0, w = 0;
     if (i % 2 == 0) {
-      w = WebClientRun(url);
-      c = CurlEasyRun(url, size);
+      w = ours();
+      c = theirs();
     } else {
-      c = CurlEasyRun(url, size);
-      w = WebClientRun(url);
+      c = theirs();
+      w = ours();
     }
     if (c < 0 || w < 0) {
-      std::fprintf(stderr, "a download failed (curl %.3f s, web client %.3f s)\n", c, w);
+      std::fprintf(stderr, "a download failed (curl %.3f s, ours %.3f s)\n", c, w);
       return 1;
     }
     ratios.push_back(c / w);
-    std::printf("round %d: curl easy %.3f s (%.0f MiB/s), web client %.3f s (%.0f MiB/s), ratio %.3f\n", i + 1, c,
+    std::printf("round %d: curl easy %.3f s (%.0f MiB/s), ours %.3f s (%.0f MiB/s), ratio %.3f\n", i + 1, c,
                 static_cast<double>(mib) / c, w, static_cast<double>(mib) / w, c / w);
   }
-  std::printf("%llu MiB to /dev/null\n", static_cast<unsigned long long>(mib));
-  SorvaBench::PrintSpread("web client, curl time / ours", ratios, "");
+  std::printf("%llu MiB %s\n", static_cast<unsigned long long>(mib), memory ? "into memory" : "to /dev/null");
+  SorvaBench::PrintSpread(memory ? "request client, curl time / ours" : "web client, curl time / ours", ratios, "");
   return 0;
 }

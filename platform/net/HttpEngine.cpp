@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -42,13 +46,30 @@ bool PutHeader(std::vector<std::pair<std::string, std::string>>& headers, const 
 
 namespace {
 
+using NetDetail::Body;
 using NetDetail::Transfer;
 using NetDetail::TransferOutcome;
 
 // libcurl's own buffer; larger than its default so big bodies cost fewer calls.
 constexpr long kReceiveBuffer = 256 * 1024;
-// Never reserve more than this up front, whatever Content-Length claims.
-constexpr uint64_t kMaxReserve = 512ull * 1024 * 1024;
+// A body in memory with no size limit starts this small and grows with what
+// arrives: a Content-Length claim alone reserves nothing then.
+constexpr size_t kFirstCapacity = 64 * 1024;
+// A capped transfer is taken in pieces of about this share of a second's
+// worth (libcurl reads no less than 1 KiB at a time), so that no one piece
+// bends the rate over a second by much.
+constexpr long kCappedPiecesPerSecond = 50;
+constexpr long kMinReceiveBuffer = 1024;
+// Lateness of a resume that the rate cap forgives rather than losing the
+// time for good, and how early a piece may come before its turn.
+constexpr double kCapSlackSeconds = 0.02;
+constexpr double kCapEarlySeconds = 0.001;
+// How often the stall check samples a transfer's progress.
+constexpr double kStallSampleSeconds = 0.1;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // libcurl's global set-up, once per process, before any other libcurl call.
 void EnsureCurlInit() {
@@ -65,11 +86,27 @@ struct Running {
   std::shared_ptr<Transfer> t;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::string body;
+  Body body;
   int fd = -1;
   std::string statusLine;
   std::string sinkError;
   char errbuf[CURL_ERROR_SIZE] = {};
+
+  // Rate cap: the time before which the next piece of body is held back.
+  double nextPiece = 0;
+  bool paused = false;
+  double pausedAt = 0;
+  // Stall check. Time spent paused by the rate cap is no stall: it is left
+  // out of the transfer's active time.
+  double started = 0;
+  double pausedTotal = 0;
+  struct Sample {
+    double active;
+    uint64_t received;
+  };
+  std::deque<Sample> samples;
+
+  double ActiveTime(double now) const { return now - started - pausedTotal - (paused ? now - pausedAt : 0); }
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -83,11 +120,53 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return len;
 }
 
+// Makes room for `needed` bytes of body. A Content-Length claim is
+// reserved at once only within the caller's own limit (which libcurl has
+// already held the claim to); otherwise the buffer grows with what arrives,
+// doubling, and never past the limit or what is kept.
+template <class Buffer>
+void Grow(Buffer& body, size_t needed, curl_off_t claimed, const Transfer& t) {
+  if (body.capacity() >= needed) return;
+  const uint64_t limit = t.keepAtMost > 0 ? t.keepAtMost : t.maxBodySize;
+  size_t capacity;
+  if (body.empty() && claimed > 0 && limit > 0 && static_cast<uint64_t>(claimed) <= limit)
+    capacity = static_cast<size_t>(claimed);
+  else
+    capacity = std::max({needed, body.capacity() * 2, kFirstCapacity});
+  if (limit > 0) capacity = static_cast<size_t>(std::min<uint64_t>(capacity, limit));
+  capacity = std::max(capacity, needed);
+  body.reserve(capacity);
+  AdviseHugePages(body.data() + body.size(), body.capacity() - body.size());
+}
+
+// Appends a piece of body: all of it, or what fits in the first keepAtMost bytes.
+template <class Buffer>
+void Keep(Buffer& body, const char* data, size_t len, curl_off_t claimed, const Transfer& t) {
+  size_t keep = len;
+  if (t.keepAtMost > 0) keep = static_cast<size_t>(std::min<uint64_t>(len, t.keepAtMost - std::min<uint64_t>(t.keepAtMost, body.size())));
+  if (keep == 0) return;
+  Grow(body, body.size() + keep, claimed, t);
+  body.insert(body.end(), data, data + keep);
+}
+
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Running*>(user);
   Transfer& t = *r->t;
   size_t len = size * count;
   if (t.abortRequested.load()) return 0;
+  if (t.maxRecvSpeed > 0) {
+    // Hold each piece back until its turn: the cap holds over any second,
+    // not only on average since the start. A piece held back comes again
+    // when the I/O loop resumes the transfer.
+    const double now = Now();
+    if (now < r->nextPiece - kCapEarlySeconds) {
+      r->paused = true;
+      r->pausedAt = now;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    r->nextPiece = std::max(r->nextPiece, now - kCapSlackSeconds) +
+                   static_cast<double>(len) / static_cast<double>(t.maxRecvSpeed);
+  }
   uint64_t total = t.received.load() + len;
   if (t.maxBodySize > 0 && total > t.maxBodySize) {
     r->sinkError = "Body exceeds the size limit of " + std::to_string(t.maxBodySize) + " bytes";
@@ -108,12 +187,10 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     }
   } else {
     try {
-      if (r->body.empty() && expected > 0 && static_cast<uint64_t>(expected) <= kMaxReserve &&
-          (t.maxBodySize == 0 || static_cast<uint64_t>(expected) <= t.maxBodySize)) {
-        r->body.reserve(static_cast<size_t>(expected));
-        AdviseHugePages(r->body.data(), r->body.capacity());
-      }
-      r->body.append(data, len);
+      if (t.bytesBody)
+        Keep(r->body.bytes, data, len, expected, t);
+      else
+        Keep(r->body.text, data, len, expected, t);
     } catch (...) {
       r->sinkError = "Out of memory while receiving the body";
       return 0;
@@ -203,6 +280,7 @@ class Engine {
         }
         for (Running* r : aborted) Finish(r, CURLE_ABORTED_BY_CALLBACK);
       }
+      Timers();
       int still = 0;
       curl_multi_perform(_multi, &still);
       int queued = 0;
@@ -211,7 +289,8 @@ class Engine {
         auto it = _running.find(msg->easy_handle);
         if (it != _running.end()) Finish(it->second.get(), msg->data.result);
       }
-      curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+      const double wait = std::clamp(NextWake() - Now(), 0.0, 1.0);
+      curl_multi_poll(_multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
     }
     // Process exit: drop what is still running without completing it.
     for (auto& [easy, r] : _running) Release(r.get(), false);
@@ -219,7 +298,52 @@ class Engine {
     curl_multi_cleanup(_multi);
   }
 
-  static void Complete(const std::shared_ptr<Transfer>& t, TransferOutcome outcome, std::string body) {
+  // When Timers next has work: a held piece's turn, or the stall check's
+  // next sample; at most a second on.
+  double NextWake() const {
+    const double now = Now();
+    double wake = now + 1.0;
+    for (const auto& [easy, r] : _running) {
+      if (r->paused) wake = std::min(wake, r->nextPiece);
+      if (r->t->stallSeconds > 0) wake = std::min(wake, now + kStallSampleSeconds);
+    }
+    return wake;
+  }
+
+  // Resumes transfers whose turn under the rate cap has come and ends those
+  // that stalled.
+  void Timers() {
+    const double now = Now();
+    std::vector<Running*> resume, stalled;
+    for (auto& [easy, r] : _running) {
+      const Transfer& t = *r->t;
+      if (t.stallSeconds > 0) {
+        const double active = r->ActiveTime(now);
+        const uint64_t received = t.received.load();
+        if (r->samples.empty() || active - r->samples.back().active >= kStallSampleSeconds)
+          r->samples.push_back({active, received});
+        // The newest sample at least the stall time back: too little since then is a stall.
+        const double span = static_cast<double>(t.stallSeconds);
+        while (r->samples.size() > 1 && active - r->samples[1].active >= span) r->samples.pop_front();
+        const Running::Sample& from = r->samples.front();
+        if (active - from.active >= span &&
+            received - from.received < static_cast<uint64_t>(t.stallBytesPerSecond) * t.stallSeconds) {
+          stalled.push_back(r.get());
+          continue;
+        }
+      }
+      if (r->paused && now >= r->nextPiece - kCapEarlySeconds) resume.push_back(r.get());
+    }
+    for (Running* r : stalled) Finish(r, CURLE_OPERATION_TIMEDOUT);
+    for (Running* r : resume) {
+      r->pausedTotal += now - r->pausedAt;
+      r->paused = false;
+      // May hand over the held piece at once (or hold it again).
+      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+    }
+  }
+
+  static void Complete(const std::shared_ptr<Transfer>& t, TransferOutcome outcome, Body body) {
     if (!t->onDone) return;
     try {
       t->onDone(std::move(outcome), std::move(body));
@@ -252,7 +376,10 @@ class Engine {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Direct connections only: a proxy from the environment must not see our traffic.
     curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    long buffer = kReceiveBuffer;
+    if (t->maxRecvSpeed > 0)
+      buffer = static_cast<long>(std::clamp<int64_t>(t->maxRecvSpeed / kCappedPiecesPerSecond, kMinReceiveBuffer, kReceiveBuffer));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, buffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
@@ -260,12 +387,10 @@ class Engine {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
     if (t->timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, t->timeoutSeconds);
-    if (t->maxRecvSpeed > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(t->maxRecvSpeed));
-    if (t->stallSeconds > 0) {
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t->stallBytesPerSecond));
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->stallSeconds);
-      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->stallSeconds);
-    }
+    // The rate cap and the stall check are the loop's own (Timers): libcurl's
+    // cap lets a burst through and its low-speed check counts the cap's pauses.
+    if (t->stallSeconds > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->stallSeconds);
+    r->started = Now();
     if (t->maxBodySize > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodySize));
     if (t->post) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -321,7 +446,7 @@ class Engine {
       o.result = HttpResult::DataProcessingError;
       o.error = "Could not write to file";
     }
-    std::string body = std::move(r->body);
+    Body body = std::move(r->body);
     _running.erase(r->easy);  // frees r
     Complete(t, std::move(o), std::move(body));
   }

@@ -14,7 +14,7 @@ const std::string kEmpty;
 struct Outcome {
   std::atomic<bool> done{false};
   NetDetail::TransferOutcome outcome;
-  std::string body;
+  NetDetail::Body body;
 };
 
 }  // namespace
@@ -81,6 +81,10 @@ void HttpRequest::SetMaxBodySize(uint64_t bytes) {
   if (!_impl->sent) _impl->transfer->maxBodySize = bytes;
 }
 
+void HttpRequest::KeepBodyAsBytes() {
+  if (!_impl->sent) _impl->transfer->bytesBody = true;
+}
+
 bool HttpRequest::Send() {
   if (_impl->sent.exchange(true)) return false;
   auto& t = *_impl->transfer;
@@ -94,7 +98,7 @@ bool HttpRequest::Send() {
   std::shared_ptr<Outcome> out = _impl->outcome;
   // Weak: the engine must not keep a request alive that every caller dropped.
   std::weak_ptr<Impl> weak = _impl;
-  t.onDone = [out, weak, callback = _impl->onCompleted](NetDetail::TransferOutcome o, std::string body) {
+  t.onDone = [out, weak, callback = _impl->onCompleted](NetDetail::TransferOutcome o, NetDetail::Body body) {
     out->outcome = std::move(o);
     out->body = std::move(body);
     out->done.store(true);
@@ -122,7 +126,11 @@ const std::string& HttpRequest::error() const { return isDone() ? _impl->outcome
 
 long HttpRequest::responseCode() const { return isDone() ? _impl->outcome->outcome.status : 0; }
 
-const std::string& HttpRequest::text() const { return isDone() ? _impl->outcome->body : kEmpty; }
+const std::string& HttpRequest::text() const { return isDone() ? _impl->outcome->body.text : kEmpty; }
+
+std::vector<uint8_t> HttpRequest::TakeBytes() {
+  return isDone() ? std::move(_impl->outcome->body.bytes) : std::vector<uint8_t>();
+}
 
 uint64_t HttpRequest::downloadedBytes() const { return _impl->transfer->received.load(); }
 

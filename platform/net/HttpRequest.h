@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpResult.h"
 #include "platform/net/WebForm.h"
@@ -28,12 +29,18 @@ class HttpRequest {
   // that could break the header block is refused (false).
   bool SetRequestHeader(const std::string& name, const std::string& value);
   void SetTimeout(int seconds);                  // whole seconds for the whole request; 0 = none
-  void SetMaxRecvSpeed(int64_t bytesPerSecond);  // 0 = no cap
-  // Ends a stalled request: fewer than `bytesPerSecond` bytes a second for
-  // `seconds` seconds on end, or a connection not made within `seconds`.
+  // Holds the body's rate at the cap over any second (to within a piece of
+  // about a fiftieth of it, 1 KiB at least), not only on average. 0 = no cap.
+  void SetMaxRecvSpeed(int64_t bytesPerSecond);
+  // Ends a stalled request ("Request timeout"): fewer than `bytesPerSecond`
+  // bytes a second for `seconds` seconds on end, or a connection not made
+  // within `seconds`. Time the rate cap holds the body back is not counted.
   // Unlike SetTimeout it leaves a slow but moving transfer alone. 0 = none.
   void SetStallLimit(int64_t bytesPerSecond, int seconds);
   void SetMaxBodySize(uint64_t bytes);           // larger bodies end in DataProcessingError; 0 = no cap
+  // Before Send: the body is received as a byte array, which TakeBytes hands
+  // over without a copy; text() then stays empty.
+  void KeepBodyAsBytes();
   // Before Send: called once on a pool thread when the request is done (any
   // outcome, aborts included), with a handle to it; not called when Send
   // returns false, nor when every handle to the request is already gone.
@@ -52,7 +59,9 @@ class HttpRequest {
   long responseCode() const;
   // The whole body, valid once done (also for error statuses).
   const std::string& text() const;
-  const std::string& bytes() const { return text(); }
+  // With KeepBodyAsBytes, once done: the whole body, moved out to the caller
+  // (a second call gives an empty array). Main thread or one reader only.
+  std::vector<uint8_t> TakeBytes();
   uint64_t downloadedBytes() const;
 
  private:

@@ -1,14 +1,17 @@
 #include "platform/net/HttpRequest.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/ThreadPool.h"
 #include "platform/net/HttpEngine.h"
@@ -257,7 +260,7 @@ TEST(HttpRequest, FileUrlReadsThePackageFolder) {
   ASSERT_TRUE(r.Send());
   ASSERT_TRUE(WaitDone(r));
   EXPECT_EQ(r.result(), HttpResult::Success);
-  EXPECT_EQ(r.bytes(), content);
+  EXPECT_EQ(r.text(), content);
   std::remove(path.c_str());
 
   HttpRequest missing = HttpRequest::Get("file://" + path);
@@ -297,7 +300,125 @@ TEST(HttpRequest, BytesAreCountedWhileTheBodyArrives) {
   EXPECT_TRUE(sawPartial);
   EXPECT_EQ(r.result(), HttpResult::Success);
   EXPECT_EQ(r.downloadedBytes(), size);
-  EXPECT_EQ(r.bytes(), LoopbackServer::GeneratedBody(size));
+  EXPECT_EQ(r.text(), LoopbackServer::GeneratedBody(size));
+}
+
+// The cap holds over every second after the first, whatever the server's
+// speed, and the pauses it makes are no stall: with a stall limit of 1 KiB/s
+// for 1 s, bodies of about 3 s come through whole. Bytes are
+// counted between two samples taken as closely as the machine allows; a
+// late sample only widens its window, so load cannot fail the bound.
+TEST(HttpRequest, RateCapHoldsOverEverySecondAndItsPausesAreNoStall) {
+  LoopbackServer server;
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    int64_t cap;
+    uint64_t size;
+  } cases[] = {{128 << 10, 384 << 10}, {1 << 20, 3 << 20}, {4 << 20, 10 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    const std::string path = "/capped" + std::to_string(c.cap);
+    server.Route(path, {.generatedSize = c.size});
+    HttpRequest r = HttpRequest::Get(server.Url(path));
+    r.SetMaxRecvSpeed(c.cap);
+    r.SetStallLimit(1024, 1);
+    struct Sample {
+      Clock::time_point before, after;
+      uint64_t bytes;
+    };
+    std::vector<Sample> samples;
+    const auto sent = Clock::now();
+    ASSERT_TRUE(r.Send());
+    const auto bound = sent + std::chrono::seconds(60);
+    while (!r.isDone() && Clock::now() < bound) {
+      Sample s;
+      s.before = Clock::now();
+      s.bytes = r.downloadedBytes();
+      s.after = Clock::now();
+      samples.push_back(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(r.isDone());
+    const double elapsed = std::chrono::duration<double>(Clock::now() - sent).count();
+    ASSERT_EQ(r.result(), HttpResult::Success) << r.error();
+    EXPECT_TRUE(r.text() == LoopbackServer::GeneratedBody(c.size));
+    // The whole body: one second's worth at once at most, the rest at the cap.
+    EXPECT_GE(elapsed, static_cast<double>(c.size - c.cap) / (static_cast<double>(c.cap) * 1.1));
+    // Every second after the first, which starts with the first byte.
+    size_t first = 0;
+    while (first < samples.size() && samples[first].bytes == 0) ++first;
+    if (first == samples.size()) continue;
+    const auto settled = samples[first].after + std::chrono::seconds(1);
+    double worst = 0;
+    size_t j = first;
+    for (size_t i = first; i < samples.size(); ++i) {
+      if (samples[i].before < settled) continue;
+      for (j = std::max(j, i); j < samples.size() && samples[j].after - samples[i].before < std::chrono::seconds(1);) ++j;
+      for (size_t k = j; k < samples.size(); k += 50) {
+        const double seconds = std::chrono::duration<double>(samples[k].after - samples[i].before).count();
+        worst = std::max(worst, static_cast<double>(samples[k].bytes - samples[i].bytes) / seconds);
+      }
+    }
+    EXPECT_LE(worst, static_cast<double>(c.cap) * 1.1);
+  }
+}
+
+// A body kept as bytes is handed over once, whatever the status; text()
+// stays empty.
+TEST(HttpRequest, BytesBodyIsHandedOverOnce) {
+  LoopbackServer server;
+  server.Route("/ok", {.generatedSize = 100000, .chunked = true});
+  server.Route("/gone", {.status = 404, .body = "nope"});
+  const std::pair<const char*, std::string> cases[] = {{"/ok", LoopbackServer::GeneratedBody(100000)},
+                                                       {"/gone", "nope"}};
+  for (const auto& [path, body] : cases) {
+    HttpRequest r = HttpRequest::Get(server.Url(path));
+    r.KeepBodyAsBytes();
+    EXPECT_TRUE(r.TakeBytes().empty());  // nothing before it is done
+    ASSERT_TRUE(r.Send());
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_EQ(r.text(), "") << path;
+    const std::vector<uint8_t> bytes = r.TakeBytes();
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == body) << path;
+    EXPECT_TRUE(r.TakeBytes().empty()) << path;
+  }
+}
+
+// Below the stall limit's rate the cap's own pauses would look like a stall;
+// they are not counted: 2 KiB at 512 B/s (two 1 KiB pieces, 2 s apart)
+// against a limit of 2 KiB/s for 1 s.
+TEST(HttpRequest, PausesOfTheRateCapAreNoStall) {
+  LoopbackServer server;
+  server.Route("/slow", {.generatedSize = 2048});
+  HttpRequest r = HttpRequest::Get(server.Url("/slow"));
+  r.SetMaxRecvSpeed(512);
+  r.SetStallLimit(2048, 1);
+  ASSERT_TRUE(r.Send());
+  ASSERT_TRUE(WaitDone(r));
+  EXPECT_EQ(r.result(), HttpResult::Success) << r.error();
+  EXPECT_TRUE(r.text() == LoopbackServer::GeneratedBody(2048));
+}
+
+// Bytes the allocator holds in blocks mapped for large allocations alone.
+uint64_t MappedBlockBytes() { return mallinfo2().hblkhd; }
+
+// A Content-Length claim reserves memory only within the caller's limit;
+// without one the body grows with what arrives. The body trickles in under
+// a rate cap, so the claim is known long before the body could fill it.
+TEST(HttpRequest, AClaimedLengthAloneReservesNothing) {
+  LoopbackServer server;
+  const uint64_t claimed = 384ull << 20;
+  server.Route("/huge", {.generatedSize = claimed});
+  const uint64_t before = MappedBlockBytes();
+  HttpRequest r = HttpRequest::Get(server.Url("/huge"));
+  r.SetMaxRecvSpeed(256 << 10);
+  ASSERT_TRUE(r.Send());
+  for (int i = 0; i < 20000 && r.downloadedBytes() < (64u << 10); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(r.downloadedBytes(), 64u << 10);
+  EXPECT_LT(MappedBlockBytes() - before, claimed / 2);
+  r.Abort();
+  ASSERT_TRUE(WaitDone(r));
 }
 
 // 20 requests at once to one server: the per-host limit decides how many

@@ -20,6 +20,12 @@ struct TransferOutcome {
   bool aborted = false;
 };
 
+// A memory body: text, or bytes when the transfer asked for them.
+struct Body {
+  std::string text;
+  std::vector<uint8_t> bytes;
+};
+
 struct Transfer {
   std::string url;
   bool post = false;
@@ -30,8 +36,10 @@ struct Transfer {
   int64_t stallBytesPerSecond = 0;  // with stallSeconds: the low-speed limit, 0: none
   long stallSeconds = 0;
   uint64_t maxBodySize = 0;  // 0: no cap
+  uint64_t keepAtMost = 0;   // memory transfers: keep only this much of the body, drop the rest; 0: all
   std::string filePath;      // non-empty: the body goes into this file, not memory
   bool allowFile = false;    // file:// accepted (request client only)
+  bool bytesBody = false;    // memory transfers: the body goes into Body::bytes
 
   std::atomic<bool> abortRequested{false};
   std::atomic<uint64_t> received{0};
@@ -40,7 +48,7 @@ struct Transfer {
   // Called on the I/O thread: after each piece of body, and once at the end
   // with the outcome and (memory transfers) the body.
   std::function<void()> onProgress;
-  std::function<void(TransferOutcome, std::string)> onDone;
+  std::function<void(TransferOutcome, Body)> onDone;
 };
 
 // Sets (or replaces, names compared without case) a header in the list; false

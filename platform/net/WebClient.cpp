@@ -41,6 +41,8 @@ void WebClient::SetOwner(std::weak_ptr<const void> owner) {
 
 void WebClient::SetMaxBodySize(uint64_t bytes) { _maxBodySize = bytes; }
 
+void WebClient::SetKeepAtMost(uint64_t bytes) { _keepAtMost = bytes; }
+
 bool WebClient::DownloadStringAsync(const std::string& url) { return Begin(url, {}, DownloadStringCompleted); }
 
 bool WebClient::DownloadDataAsync(const std::string& url) { return Begin(url, {}, DownloadDataCompleted); }
@@ -69,6 +71,7 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
   t->url = url;
   t->headers = _headers;
   t->maxBodySize = _maxBodySize;
+  t->keepAtMost = filePath.empty() ? _keepAtMost : 0;
   t->filePath = filePath;
   d->transfer = t;
 
@@ -94,7 +97,7 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
       self->progress(a);
     });
   };
-  t->onDone = [d](NetDetail::TransferOutcome o, std::string body) mutable {
+  t->onDone = [d](NetDetail::TransferOutcome o, NetDetail::Body body) mutable {
     MainThread::Post([self = std::move(d), o = std::move(o), body = std::move(body)]() mutable {
       self->delivered = true;
       if (self->OwnerGone() || !self->completed) return;
@@ -102,8 +105,12 @@ bool WebClient::Begin(const std::string& url, const std::string& filePath, const
       a.Cancelled = o.aborted;
       a.Code = o.result;
       a.StatusCode = o.status;
-      if (o.result != HttpResult::Success) a.Error = o.error;
-      else a.Result = std::move(body);
+      if (o.result != HttpResult::Success) {
+        a.Error = o.error;
+      } else {
+        a.Result = std::move(body.text);
+        a.HasBody = o.status != 204 && o.status != 304;
+      }
       a.Address = self->address;
       a.FilePath = self->filePath;
       self->completed(a);

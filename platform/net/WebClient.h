@@ -37,6 +37,9 @@ struct DownloadCompletedEventArgs {
   HttpResult Code = HttpResult::InProgress;
   long StatusCode = 0;
   std::string Result;    // string and bytes downloads: the body (empty on failure)
+  // A success whose reply carries a body, though maybe an empty one; a 204
+  // or 304 reply carries none at all.
+  bool HasBody = false;
   std::string Address;   // the URL the download was started for
   std::string FilePath;  // file downloads: the destination
 };
@@ -61,6 +64,9 @@ class WebClient {
   bool SetHeader(const std::string& name, const std::string& value);
   void SetOwner(std::weak_ptr<const void> owner);
   void SetMaxBodySize(uint64_t bytes);  // 0 = no cap
+  // String and bytes downloads keep only the first `bytes` bytes of the body
+  // in Result; the rest is received and dropped. 0 = keep all.
+  void SetKeepAtMost(uint64_t bytes);
 
   // False when the download cannot start (LastError says why); no event then.
   bool DownloadStringAsync(const std::string& url);  // body as UTF-8 text, as received
@@ -82,6 +88,7 @@ class WebClient {
   std::weak_ptr<const void> _owner;
   bool _hasOwner = false;
   uint64_t _maxBodySize = 0;
+  uint64_t _keepAtMost = 0;
   std::string _lastError;
   std::vector<std::weak_ptr<Download>> _downloads;
 };
