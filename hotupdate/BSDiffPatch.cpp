@@ -186,12 +186,14 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   int64_t diffLen = ReadInt64(h + 16);
   int64_t newLen = ReadInt64(h + 24);
   if (ctrlLen < 0 || diffLen < 0 || newLen < 0 || newLen > c_maxNewLength) Corrupt();
+  // The control and diff blocks lie inside the patch; the extra block starts
+  // where they end. Compared by what is left, so no sum can wrap.
+  const uint64_t blocks = patch.size() - static_cast<size_t>(c_headerSize);
+  if (static_cast<uint64_t>(ctrlLen) > blocks || static_cast<uint64_t>(diffLen) > blocks - ctrlLen) Corrupt();
 
-  uint64_t ctrlAt = c_headerSize;
-  uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
-  uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);  // both lengths < 2^63: no wrap
-  if (diffAt < ctrlAt) diffAt = UINT64_MAX;
-  if (extraAt < diffAt) extraAt = UINT64_MAX;
+  const uint64_t ctrlAt = c_headerSize;
+  const uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
+  const uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
 
   detail::Bzip2Decoder ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)));
   Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)));

@@ -35,7 +35,8 @@ class BSDiffPatch {
   // what had been appended before the failing step, in the order a plain
   // sequential reading of the patch produces it.
   //  - std::runtime_error "Corrupt patch.": wrong signature, a negative
-  //    header length, a new length above c_maxNewLength, a control triple
+  //    header length, control and diff lengths that together run past the
+  //    patch's end, a new length above c_maxNewLength, a control triple
   //    that runs past the new length, or more than c_maxIdleTriples triples
   //    that make no progress;
   //  - std::out_of_range "count": a triple starts its diff bytes past the end

@@ -171,6 +171,24 @@ struct BadCase {
 
 Bytes Old16() { return Bytes(16, 1); }
 
+int64_t ReadLength(const Bytes& p, size_t at) {
+  int64_t v = 0;
+  for (int i = 6; i >= 0; --i) v = (v << 8) | p[at + static_cast<size_t>(i)];
+  return v;
+}
+
+// The header's length at `at` (8: control, 16: diff) replaced.
+Bytes WithLength(Bytes p, size_t at, int64_t length) {
+  PutInt64(&p[at], length);
+  return p;
+}
+
+// The patch cut right after its diff block.
+Bytes WithoutExtraBlock(Bytes p) {
+  p.resize(32 + static_cast<size_t>(ReadLength(p, 8) + ReadLength(p, 16)));
+  return p;
+}
+
 Bytes WithByte(Bytes p, size_t at, uint8_t value) {
   p[at] = value;
   return p;
@@ -237,8 +255,8 @@ const BadCase kBadCases[] = {
        return p;
      },
      Old16(), Kind::Runtime, "bzip2 data error: the compressed block is damaged", 2},
-    // Control and diff lengths whose sum wraps past 2^64 put the extra block
-    // nowhere, not back inside the header.
+    // Control and diff lengths must end inside the patch, also when their sum
+    // wraps past 2^63 or 2^64 and when no extra byte would be needed.
     {"LengthsThatWrapTheExtraOffset",
      [] {
        Bytes p = MakePatch({{0, 4, 0}}, {}, Bytes(4, 7), 4);
@@ -246,7 +264,21 @@ const BadCase kBadCases[] = {
        PutInt64(&p[16], INT64_MAX);
        return p;
      },
-     Old16(), Kind::Runtime, SorvaHot::detail::kEndOfStreamText, 0},
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"DiffLengthOf2To63Minus1", [] { return WithLength(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4), 16, INT64_MAX); },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"ControlLengthOf2To63Minus1",
+     [] { return WithLength(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4), 8, INT64_MAX); }, Old16(), Kind::Runtime,
+     "Corrupt patch.", 0},
+    {"DiffBlockOneBytePastTheEnd",
+     [] {
+       Bytes p = WithoutExtraBlock(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4));
+       return WithLength(p, 16, ReadLength(p, 16) + 1);
+     },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    // Up to the patch's last byte is fine: no extra block, none needed.
+    {"DiffBlockEndsThePatch", [] { return WithoutExtraBlock(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4)); }, Old16(),
+     Kind::Ok, nullptr, 4},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
