@@ -152,7 +152,7 @@ int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
 }
 
 void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                        const std::atomic<bool>* cancel) {
+                        const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength) {
   // An attempt given up before its task started costs no decoding at all.
   if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
   const size_t base = output.size();
@@ -164,12 +164,12 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
   };
   try {
     try {
-      Run<AheadReader>(input, patch, output, cancel);
+      Run<AheadReader>(input, patch, output, cancel, expectedNewLength);
       return;
     } catch (const AheadFailed&) {
       output.resize(base);
     }
-    Run<PlainReader>(input, patch, output, cancel);
+    Run<PlainReader>(input, patch, output, cancel, expectedNewLength);
   } catch (...) {
     release();
     throw;
@@ -178,7 +178,7 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
 
 template <class Reader>
 void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength) {
   if (patch.size() < static_cast<size_t>(c_headerSize)) throw std::runtime_error(detail::kEndOfStreamText);
   const uint8_t* h = patch.data();
   if (ReadInt64(h) != c_fileSignature) Corrupt();
@@ -186,6 +186,7 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   int64_t diffLen = ReadInt64(h + 16);
   int64_t newLen = ReadInt64(h + 24);
   if (ctrlLen < 0 || diffLen < 0 || newLen < 0 || newLen > c_maxNewLength) Corrupt();
+  if (expectedNewLength && newLen != *expectedNewLength) Corrupt();
   // The control and diff blocks lie inside the patch; the extra block starts
   // where they end. Compared by what is left, so no sum can wrap.
   const uint64_t blocks = patch.size() - static_cast<size_t>(c_headerSize);
@@ -199,10 +200,12 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)));
   Reader extra(Region(patch, extraAt, UINT64_MAX));
 
-  // The header's length is a claim: memory beyond the old data's size plus a
-  // margin is taken as the blocks deliver bytes, not up front.
+  // Unless the caller vouches for it, the header's length is a claim: memory
+  // beyond the old data's size plus a margin is taken as the blocks deliver
+  // bytes, not up front.
   const int64_t oldLen = static_cast<int64_t>(input.size());
-  output.reserve(output.size() + static_cast<size_t>(std::min(newLen, oldLen + c_reserveMargin)));
+  const int64_t reserve = expectedNewLength ? newLen : std::min(newLen, oldLen + c_reserveMargin);
+  output.reserve(output.size() + static_cast<size_t>(reserve));
   int64_t newPos = 0;
   int64_t oldPos = 0;
   int64_t idle = 0;

@@ -9,6 +9,7 @@
 // header or control triple); the patch operation turns it into its outcome.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,10 @@ class BSDiffPatch {
   //  - std::runtime_error kCancelledText once `cancel` is set (looked at
   //    between chunks of c_chunkSize), so a caller that gave up frees the
   //    memory soon.
+  // `expectedNewLength`, when the caller knows the size the new data must
+  // have, is held to the header before any block is decoded: a header that
+  // claims another new length is a corrupt patch, and the output is reserved
+  // at that size once and never grows past it.
   // On failure the output's capacity beyond what the caller had is released.
   // Speed: the diff and extra blocks are each decoded on a thread of their
   // own, a few hundred KiB ahead of the calling thread, which adds the old
@@ -54,7 +59,8 @@ class BSDiffPatch {
   // outcomes never depend on the threads. Memory: old plus new data plus
   // about 12 MiB (three decoders and two small rings).
   static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr,
+                    std::optional<int64_t> expectedNewLength = std::nullopt);
 
   // The bsdiff suffix-array lookup: `I` lists the suffixes of `oldData` in
   // sorted order. Returns the longest match of newData[newOffset..] among
@@ -68,7 +74,7 @@ class BSDiffPatch {
   static int64_t ReadInt64(const uint8_t* buf);
   template <class Reader>
   static void Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                  const std::atomic<bool>* cancel);
+                  const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength);
 };
 
 }  // namespace SorvaHot

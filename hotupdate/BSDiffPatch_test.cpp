@@ -432,6 +432,69 @@ TEST(BSDiffPatch, HostileHeadersFitASmallAddressSpace) {
   }
 }
 
+// A caller that knows the new data's length holds the header to it before
+// any block is decoded (a diff block that is not bzip2 at all shows which
+// came first), and the output is reserved once at that length.
+TEST(BSDiffPatch, ExpectedNewLengthIsHeldToTheHeader) {
+  const Bytes good = MakePatch({{4, 3, 0}}, Bytes(4, 2), Bytes(3, 7), 7);
+  Bytes garbled = good;
+  garbled[32 + static_cast<size_t>(ReadLength(good, 8))] ^= 0xFF;
+  struct Case {
+    const char* name;
+    const Bytes& patch;
+    int64_t expected;
+    const char* text;  // nullptr: applies
+  } cases[] = {
+      {"length as claimed", good, 7, nullptr},
+      {"one more", good, 7 + 1, "Corrupt patch."},
+      {"one less", good, 7 - 1, "Corrupt patch."},
+      {"negative", good, -7, "Corrupt patch."},
+      {"other length, garbled block", garbled, 7 ^ 1, "Corrupt patch."},
+      {"length as claimed, garbled block", garbled, 7, "bzip2 data error: not a bzip2 stream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    try {
+      BSDiffPatch::Apply(Old16(), c.patch, out, nullptr, c.expected);
+      EXPECT_EQ(c.text, nullptr);
+      EXPECT_EQ(out, (Bytes{3, 3, 3, 3, 7, 7, 7}));
+      EXPECT_EQ(out.capacity(), 7u);
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.text, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.text);
+      EXPECT_TRUE(out.empty());
+    }
+  }
+}
+
+// A 1.6 KB patch whose header claims 2^31-1 bytes and whose extra block is
+// bzip2 of that many zeros (made once with Python's bz2 module): held to the
+// length the caller expects it fails in a process that may map only 256 MiB
+// more, while a good patch still applies there.
+TEST(BSDiffPatch, ClaimOfTwoGiBFailsWithinTheExpectedLength) {
+  SORVA_SKIP_WITHOUT_ADDRESS_LIMIT();
+  const Bytes hostile = ReadFile(std::string(SORVA_HOTUPDATE_TESTDATA) + "/bsdiff/claims-2GiB-zeros.patch");
+  ASSERT_EQ(ReadLength(hostile, 24), 0x7FFFFFFF);
+  const Bytes newData = CodeLike(3u << 20, 21);
+  const Bytes good = MakePatch({{0, static_cast<int64_t>(newData.size()), 0}}, {}, newData,
+                               static_cast<int64_t>(newData.size()));
+  auto outcome = Testkit::RunUnderAddressLimit(256u << 20, [&] {
+    Bytes out;
+    try {
+      BSDiffPatch::Apply(Old16(), hostile, out, nullptr, static_cast<int64_t>(newData.size()));
+      return false;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      if (std::string(e.what()) != "Corrupt patch.") return false;
+    }
+    BSDiffPatch::Apply(Old16(), good, out, nullptr, static_cast<int64_t>(newData.size()));
+    return out == newData;
+  });
+  EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
+}
+
 // A set cancel flag stops the applier between chunks, output given back.
 TEST(BSDiffPatch, CancelFlagStopsBetweenChunks) {
   Bytes patch = MakePatch({{0, 5000000, 0}}, {}, Bytes(5000000, 3), 5000000);
