@@ -28,6 +28,10 @@ void AddOld(uint8_t* dst, const uint8_t* old, size_t n) {
   for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] + old[i]);
 }
 
+// Ring slots of the decode-ahead readers.
+constexpr size_t kCtrlSlotBytes = 16u << 10;
+constexpr size_t kDataSlotBytes = 128u << 10;
+
 // Raised by a decode-ahead reader when its stream went wrong in any way; the
 // work is then redone with plain readers, whose outcome is the format's own.
 struct AheadFailed {};
@@ -35,11 +39,14 @@ struct AheadFailed {};
 // One stream decoded on the calling thread, exactly as the format reads.
 class PlainReader {
  public:
-  explicit PlainReader(std::span<const uint8_t> stream) : _decoder(stream) {}
+  PlainReader(std::span<const uint8_t> stream, size_t /*slotBytes*/) : _decoder(stream) {}
   void Append(std::vector<uint8_t>& out, size_t n) {
     const size_t at = out.size();
     out.resize(at + n);
-    if (_decoder.Read(out.data() + at, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
+    Read(out.data() + at, n);
+  }
+  void Read(uint8_t* dst, size_t n) {
+    if (_decoder.Read(dst, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
   }
 
  private:
@@ -53,10 +60,10 @@ class PlainReader {
 // way out of the applier.
 class AheadReader {
  public:
-  static constexpr size_t kSlotBytes = 256u << 10;
   static constexpr size_t kSlots = 4;
 
-  explicit AheadReader(std::span<const uint8_t> stream) : _buffer(kSlots * kSlotBytes) {
+  AheadReader(std::span<const uint8_t> stream, size_t slotBytes)
+      : _slotBytes(slotBytes), _buffer(kSlots * slotBytes) {
     try {
       _thread = std::thread([this, stream] { Run(stream); });
     } catch (const std::system_error&) {
@@ -75,6 +82,19 @@ class AheadReader {
   AheadReader& operator=(const AheadReader&) = delete;
 
   void Append(std::vector<uint8_t>& out, size_t n) {
+    Take(n, [&](const uint8_t* from, size_t take) { out.insert(out.end(), from, from + take); });
+  }
+  void Read(uint8_t* dst, size_t n) {
+    Take(n, [&](const uint8_t* from, size_t take) {
+      std::memcpy(dst, from, take);
+      dst += take;
+    });
+  }
+
+ private:
+  // Hands the next n bytes of the stream to `sink`, slot piece by slot piece.
+  template <class Sink>
+  void Take(size_t n, Sink&& sink) {
     while (n > 0) {
       size_t slot, avail;
       {
@@ -85,8 +105,7 @@ class AheadReader {
         avail = _fill[slot] - _readAt;
       }
       const size_t take = std::min(n, avail);
-      const uint8_t* from = _buffer.data() + slot * kSlotBytes + _readAt;
-      out.insert(out.end(), from, from + take);
+      sink(_buffer.data() + slot * _slotBytes + _readAt, take);
       n -= take;
       _readAt += take;
       if (_readAt == _fill[slot]) {
@@ -100,7 +119,6 @@ class AheadReader {
     }
   }
 
- private:
   void Run(std::span<const uint8_t> stream) {
     try {
       detail::Bzip2Decoder decoder(stream);
@@ -112,15 +130,15 @@ class AheadReader {
           if (_stop) break;
           slot = _produced % kSlots;
         }
-        const size_t made = decoder.Read(_buffer.data() + slot * kSlotBytes, kSlotBytes);
+        const size_t made = decoder.Read(_buffer.data() + slot * _slotBytes, _slotBytes);
         {
           std::lock_guard lock(_mutex);
           _fill[slot] = made;
           if (made > 0) ++_produced;
-          if (made < kSlotBytes) _done = true;
+          if (made < _slotBytes) _done = true;
         }
         _changed.notify_all();
-        if (made < kSlotBytes) return;
+        if (made < _slotBytes) return;
       }
     } catch (...) {
       // The plain reading that follows tells what went wrong and where.
@@ -132,6 +150,7 @@ class AheadReader {
     _changed.notify_all();
   }
 
+  const size_t _slotBytes;
   std::vector<uint8_t> _buffer;
   std::array<size_t, kSlots> _fill{};
   std::mutex _mutex;
@@ -196,9 +215,11 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   const uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
   const uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
 
-  detail::Bzip2Decoder ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)));
-  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)));
-  Reader extra(Region(patch, extraAt, UINT64_MAX));
+  // Each block decoded ahead on a thread of its own; triples are small, so
+  // the control block's ring is too.
+  Reader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), kCtrlSlotBytes);
+  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), kDataSlotBytes);
+  Reader extra(Region(patch, extraAt, UINT64_MAX), kDataSlotBytes);
 
   // Unless the caller vouches for it, the header's length is a claim: memory
   // beyond the old data's size plus a margin is taken as the blocks deliver
@@ -226,7 +247,7 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
     }
   };
   while (newPos < newLen) {
-    if (ctrl.Read(triple, sizeof(triple)) != sizeof(triple)) throw std::runtime_error(detail::kEndOfStreamText);
+    ctrl.Read(triple, sizeof(triple));
     int64_t x = ReadInt64(triple);
     int64_t y = ReadInt64(triple + 8);
     int64_t z = ReadInt64(triple + 16);
