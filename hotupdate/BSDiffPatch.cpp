@@ -1,14 +1,10 @@
 #include "hotupdate/BSDiffPatch.h"
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
+#include "hotupdate/BSDiffPatchBlocks.h"
 #include "hotupdate/Bzip2Decoder.h"
 
 namespace SorvaHot {
@@ -24,22 +20,15 @@ std::span<const uint8_t> Region(std::span<const uint8_t> patch, uint64_t offset,
                        static_cast<size_t>(std::min<uint64_t>(length, patch.size() - offset)));
 }
 
-void AddOld(uint8_t* dst, const uint8_t* old, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] + old[i]);
-}
+// Threads that decode the blocks of each of the three streams side by side.
+constexpr size_t kLanes = 2;
 
-// Ring slots of the decode-ahead readers.
-constexpr size_t kCtrlSlotBytes = 16u << 10;
-constexpr size_t kDataSlotBytes = 128u << 10;
-
-// Raised by a decode-ahead reader when its stream went wrong in any way; the
-// work is then redone with plain readers, whose outcome is the format's own.
-struct AheadFailed {};
+using detail::AheadFailed;
 
 // One stream decoded on the calling thread, exactly as the format reads.
 class PlainReader {
  public:
-  PlainReader(std::span<const uint8_t> stream, size_t /*slotBytes*/) : _decoder(stream) {}
+  PlainReader(std::span<const uint8_t> stream, size_t /*lanes*/) : _decoder(stream) {}
   void Append(std::vector<uint8_t>& out, size_t n) {
     const size_t at = out.size();
     out.resize(at + n);
@@ -48,117 +37,15 @@ class PlainReader {
   void Read(uint8_t* dst, size_t n) {
     if (_decoder.Read(dst, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
   }
+  void AppendAdding(std::vector<uint8_t>& out, size_t n, const uint8_t* old, int64_t available) {
+    const size_t at = out.size();
+    Append(out, n);
+    if (available < 0) throw std::out_of_range("count");
+    detail::AddBytes(out.data() + at, old, static_cast<size_t>(available));
+  }
 
  private:
   detail::Bzip2Decoder _decoder;
-};
-
-// One stream decoded on a thread of its own into a small ring of slots, so
-// that the bzip2 decode (most of the applier's time) runs while the caller
-// adds old data and fills the output. The thread never runs more than the
-// ring ahead of the caller, and the destructor stops and joins it on every
-// way out of the applier.
-class AheadReader {
- public:
-  static constexpr size_t kSlots = 4;
-
-  AheadReader(std::span<const uint8_t> stream, size_t slotBytes)
-      : _slotBytes(slotBytes), _buffer(kSlots * slotBytes) {
-    try {
-      _thread = std::thread([this, stream] { Run(stream); });
-    } catch (const std::system_error&) {
-      _done = true;  // no thread to spare: the plain reading does the work
-    }
-  }
-  ~AheadReader() {
-    {
-      std::lock_guard lock(_mutex);
-      _stop = true;
-    }
-    _changed.notify_all();
-    if (_thread.joinable()) _thread.join();
-  }
-  AheadReader(const AheadReader&) = delete;
-  AheadReader& operator=(const AheadReader&) = delete;
-
-  void Append(std::vector<uint8_t>& out, size_t n) {
-    Take(n, [&](const uint8_t* from, size_t take) { out.insert(out.end(), from, from + take); });
-  }
-  void Read(uint8_t* dst, size_t n) {
-    Take(n, [&](const uint8_t* from, size_t take) {
-      std::memcpy(dst, from, take);
-      dst += take;
-    });
-  }
-
- private:
-  // Hands the next n bytes of the stream to `sink`, slot piece by slot piece.
-  template <class Sink>
-  void Take(size_t n, Sink&& sink) {
-    while (n > 0) {
-      size_t slot, avail;
-      {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [&] { return _produced > _consumed || _done; });
-        if (_produced == _consumed) throw AheadFailed{};  // ended early or failed
-        slot = _consumed % kSlots;
-        avail = _fill[slot] - _readAt;
-      }
-      const size_t take = std::min(n, avail);
-      sink(_buffer.data() + slot * _slotBytes + _readAt, take);
-      n -= take;
-      _readAt += take;
-      if (_readAt == _fill[slot]) {
-        {
-          std::lock_guard lock(_mutex);
-          ++_consumed;
-          _readAt = 0;
-        }
-        _changed.notify_all();
-      }
-    }
-  }
-
-  void Run(std::span<const uint8_t> stream) {
-    try {
-      detail::Bzip2Decoder decoder(stream);
-      for (;;) {
-        size_t slot;
-        {
-          std::unique_lock lock(_mutex);
-          _changed.wait(lock, [&] { return _produced - _consumed < kSlots || _stop; });
-          if (_stop) break;
-          slot = _produced % kSlots;
-        }
-        const size_t made = decoder.Read(_buffer.data() + slot * _slotBytes, _slotBytes);
-        {
-          std::lock_guard lock(_mutex);
-          _fill[slot] = made;
-          if (made > 0) ++_produced;
-          if (made < _slotBytes) _done = true;
-        }
-        _changed.notify_all();
-        if (made < _slotBytes) return;
-      }
-    } catch (...) {
-      // The plain reading that follows tells what went wrong and where.
-    }
-    {
-      std::lock_guard lock(_mutex);
-      _done = true;
-    }
-    _changed.notify_all();
-  }
-
-  const size_t _slotBytes;
-  std::vector<uint8_t> _buffer;
-  std::array<size_t, kSlots> _fill{};
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  uint64_t _produced = 0, _consumed = 0;  // slots
-  size_t _readAt = 0;                      // consumer's place in its slot; consumer only
-  bool _done = false, _stop = false;
-  std::thread _thread;
 };
 
 }  // namespace
@@ -183,7 +70,7 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
   };
   try {
     try {
-      Run<AheadReader>(input, patch, output, cancel, expectedNewLength);
+      Run<detail::BlockReader>(input, patch, output, cancel, expectedNewLength);
       return;
     } catch (const AheadFailed&) {
       output.resize(base);
@@ -215,11 +102,9 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   const uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
   const uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
 
-  // Each block decoded ahead on a thread of its own; triples are small, so
-  // the control block's ring is too.
-  Reader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), kCtrlSlotBytes);
-  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), kDataSlotBytes);
-  Reader extra(Region(patch, extraAt, UINT64_MAX), kDataSlotBytes);
+  Reader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), kLanes);
+  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), kLanes);
+  Reader extra(Region(patch, extraAt, UINT64_MAX), kLanes);
 
   // Unless the caller vouches for it, the header's length is a claim: memory
   // beyond the old data's size plus a margin is taken as the blocks deliver
@@ -235,11 +120,13 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
     if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
     const size_t at = output.size();
     try {
-      reader.Append(output, static_cast<size_t>(chunk));
       if (from >= 0) {
-        int64_t available = std::min(chunk, oldLen - from);
-        if (available < 0) throw std::out_of_range("count");
-        AddOld(output.data() + at, input.data() + from, static_cast<size_t>(available));
+        // A negative count (an old position past the old data's end) is
+        // told only after the diff bytes were read.
+        reader.AppendAdding(output, static_cast<size_t>(chunk), input.data() + std::min(from, oldLen),
+                            std::min(chunk, oldLen - from));
+      } else {
+        reader.Append(output, static_cast<size_t>(chunk));
       }
     } catch (...) {
       output.resize(at);

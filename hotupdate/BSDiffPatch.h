@@ -52,12 +52,13 @@ class BSDiffPatch {
   // claims another new length is a corrupt patch, and the output is reserved
   // at that size once and never grows past it.
   // On failure the output's capacity beyond what the caller had is released.
-  // Speed: the diff and extra blocks are each decoded on a thread of their
-  // own, a few hundred KiB ahead of the calling thread, which adds the old
-  // data and fills the output meanwhile. Anything irregular in a block sends
-  // the work to a plain sequential reading on the calling thread, so
-  // outcomes never depend on the threads. Memory: old plus new data plus
-  // about 12 MiB (three decoders and two small rings).
+  // Speed: each of the three blocks is decoded on threads of its own, its
+  // bzip2 blocks side by side (detail::BlockReader), while the calling
+  // thread adds the old data and fills the output. Anything irregular in a
+  // block sends the work to a plain sequential reading on the calling
+  // thread, so outcomes never depend on the threads. Memory: old data plus
+  // the output plus the decoders at work; bytes decoded ahead are kept with
+  // their zero runs left out and given back as soon as they are used.
   static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
                     const std::atomic<bool>* cancel = nullptr,
                     std::optional<int64_t> expectedNewLength = std::nullopt);
