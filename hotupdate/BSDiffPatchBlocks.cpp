@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "hotupdate/Bzip2Decoder.h"
 
@@ -178,7 +177,7 @@ BlockReader::BlockReader(std::span<const uint8_t> stream, size_t lanes) : _strea
     try {
       _lanes.emplace_back([this] { Lane(); });
       ++_lanesAlive;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;  // no thread to spare: fewer lanes, or the plain reading if none
     }
   }
@@ -267,7 +266,7 @@ void BlockReader::DecodeBlock(size_t index) {
           keptNow += kChunkBytes;
         }
         const size_t take = std::min(litLeft, roomLeft);
-        std::memcpy(room, lit, take);
+        if (take > 0) std::memcpy(room, lit, take);
         piece.lit = static_cast<uint32_t>(take);
         piece.data = room;
         piece.chunk = seq;
