@@ -67,7 +67,7 @@ inline void AddBytes(uint8_t* dst, const uint8_t* add, size_t n) {
 class BlockReader {
  public:
   // Decoded bytes kept ahead of the caller.
-  static constexpr size_t kKeptCap = size_t{8} << 20;
+  static constexpr size_t kKeptCap = size_t{4} << 20;
 
   // `lanes`: threads that decode blocks side by side. `stream` must outlive
   // the reader.
