@@ -1,14 +1,10 @@
 #include "hotupdate/BSDiffPatch.h"
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
+#include "hotupdate/BSDiffPatchBlocks.h"
 #include "hotupdate/Bzip2Decoder.h"
 
 namespace SorvaHot {
@@ -24,122 +20,32 @@ std::span<const uint8_t> Region(std::span<const uint8_t> patch, uint64_t offset,
                        static_cast<size_t>(std::min<uint64_t>(length, patch.size() - offset)));
 }
 
-void AddOld(uint8_t* dst, const uint8_t* old, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] + old[i]);
-}
+// Threads that decode the blocks of each of the three streams side by side.
+constexpr size_t kLanes = 2;
 
-// Raised by a decode-ahead reader when its stream went wrong in any way; the
-// work is then redone with plain readers, whose outcome is the format's own.
-struct AheadFailed {};
+using detail::AheadFailed;
 
 // One stream decoded on the calling thread, exactly as the format reads.
 class PlainReader {
  public:
-  explicit PlainReader(std::span<const uint8_t> stream) : _decoder(stream) {}
+  PlainReader(std::span<const uint8_t> stream, size_t /*lanes*/) : _decoder(stream) {}
   void Append(std::vector<uint8_t>& out, size_t n) {
     const size_t at = out.size();
     out.resize(at + n);
-    if (_decoder.Read(out.data() + at, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
+    Read(out.data() + at, n);
+  }
+  void Read(uint8_t* dst, size_t n) {
+    if (_decoder.Read(dst, n) != n) throw std::runtime_error(detail::kEndOfStreamText);
+  }
+  void AppendAdding(std::vector<uint8_t>& out, size_t n, const uint8_t* old, int64_t available) {
+    const size_t at = out.size();
+    Append(out, n);
+    if (available < 0) throw std::out_of_range("count");
+    detail::AddBytes(out.data() + at, old, static_cast<size_t>(available));
   }
 
  private:
   detail::Bzip2Decoder _decoder;
-};
-
-// One stream decoded on a thread of its own into a small ring of slots, so
-// that the bzip2 decode (most of the applier's time) runs while the caller
-// adds old data and fills the output. The thread never runs more than the
-// ring ahead of the caller, and the destructor stops and joins it on every
-// way out of the applier.
-class AheadReader {
- public:
-  static constexpr size_t kSlotBytes = 256u << 10;
-  static constexpr size_t kSlots = 4;
-
-  explicit AheadReader(std::span<const uint8_t> stream) : _buffer(kSlots * kSlotBytes) {
-    try {
-      _thread = std::thread([this, stream] { Run(stream); });
-    } catch (const std::system_error&) {
-      _done = true;  // no thread to spare: the plain reading does the work
-    }
-  }
-  ~AheadReader() {
-    {
-      std::lock_guard lock(_mutex);
-      _stop = true;
-    }
-    _changed.notify_all();
-    if (_thread.joinable()) _thread.join();
-  }
-  AheadReader(const AheadReader&) = delete;
-  AheadReader& operator=(const AheadReader&) = delete;
-
-  void Append(std::vector<uint8_t>& out, size_t n) {
-    while (n > 0) {
-      size_t slot, avail;
-      {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [&] { return _produced > _consumed || _done; });
-        if (_produced == _consumed) throw AheadFailed{};  // ended early or failed
-        slot = _consumed % kSlots;
-        avail = _fill[slot] - _readAt;
-      }
-      const size_t take = std::min(n, avail);
-      const uint8_t* from = _buffer.data() + slot * kSlotBytes + _readAt;
-      out.insert(out.end(), from, from + take);
-      n -= take;
-      _readAt += take;
-      if (_readAt == _fill[slot]) {
-        {
-          std::lock_guard lock(_mutex);
-          ++_consumed;
-          _readAt = 0;
-        }
-        _changed.notify_all();
-      }
-    }
-  }
-
- private:
-  void Run(std::span<const uint8_t> stream) {
-    try {
-      detail::Bzip2Decoder decoder(stream);
-      for (;;) {
-        size_t slot;
-        {
-          std::unique_lock lock(_mutex);
-          _changed.wait(lock, [&] { return _produced - _consumed < kSlots || _stop; });
-          if (_stop) break;
-          slot = _produced % kSlots;
-        }
-        const size_t made = decoder.Read(_buffer.data() + slot * kSlotBytes, kSlotBytes);
-        {
-          std::lock_guard lock(_mutex);
-          _fill[slot] = made;
-          if (made > 0) ++_produced;
-          if (made < kSlotBytes) _done = true;
-        }
-        _changed.notify_all();
-        if (made < kSlotBytes) return;
-      }
-    } catch (...) {
-      // The plain reading that follows tells what went wrong and where.
-    }
-    {
-      std::lock_guard lock(_mutex);
-      _done = true;
-    }
-    _changed.notify_all();
-  }
-
-  std::vector<uint8_t> _buffer;
-  std::array<size_t, kSlots> _fill{};
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  uint64_t _produced = 0, _consumed = 0;  // slots
-  size_t _readAt = 0;                      // consumer's place in its slot; consumer only
-  bool _done = false, _stop = false;
-  std::thread _thread;
 };
 
 }  // namespace
@@ -152,7 +58,7 @@ int64_t BSDiffPatch::ReadInt64(const uint8_t* buf) {
 }
 
 void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                        const std::atomic<bool>* cancel) {
+                        const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength) {
   // An attempt given up before its task started costs no decoding at all.
   if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
   const size_t base = output.size();
@@ -164,12 +70,12 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
   };
   try {
     try {
-      Run<AheadReader>(input, patch, output, cancel);
+      Run<detail::BlockReader>(input, patch, output, cancel, expectedNewLength);
       return;
     } catch (const AheadFailed&) {
       output.resize(base);
     }
-    Run<PlainReader>(input, patch, output, cancel);
+    Run<PlainReader>(input, patch, output, cancel, expectedNewLength);
   } catch (...) {
     release();
     throw;
@@ -178,7 +84,7 @@ void BSDiffPatch::Apply(std::span<const uint8_t> input, std::span<const uint8_t>
 
 template <class Reader>
 void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength) {
   if (patch.size() < static_cast<size_t>(c_headerSize)) throw std::runtime_error(detail::kEndOfStreamText);
   const uint8_t* h = patch.data();
   if (ReadInt64(h) != c_fileSignature) Corrupt();
@@ -186,21 +92,26 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
   int64_t diffLen = ReadInt64(h + 16);
   int64_t newLen = ReadInt64(h + 24);
   if (ctrlLen < 0 || diffLen < 0 || newLen < 0 || newLen > c_maxNewLength) Corrupt();
+  if (expectedNewLength && newLen != *expectedNewLength) Corrupt();
+  // The control and diff blocks lie inside the patch; the extra block starts
+  // where they end. Compared by what is left, so no sum can wrap.
+  const uint64_t blocks = patch.size() - static_cast<size_t>(c_headerSize);
+  if (static_cast<uint64_t>(ctrlLen) > blocks || static_cast<uint64_t>(diffLen) > blocks - ctrlLen) Corrupt();
 
-  uint64_t ctrlAt = c_headerSize;
-  uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
-  uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);  // both lengths < 2^63: no wrap
-  if (diffAt < ctrlAt) diffAt = UINT64_MAX;
-  if (extraAt < diffAt) extraAt = UINT64_MAX;
+  const uint64_t ctrlAt = c_headerSize;
+  const uint64_t diffAt = ctrlAt + static_cast<uint64_t>(ctrlLen);
+  const uint64_t extraAt = diffAt + static_cast<uint64_t>(diffLen);
 
-  detail::Bzip2Decoder ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)));
-  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)));
-  Reader extra(Region(patch, extraAt, UINT64_MAX));
+  Reader ctrl(Region(patch, ctrlAt, static_cast<uint64_t>(ctrlLen)), kLanes);
+  Reader diff(Region(patch, diffAt, static_cast<uint64_t>(diffLen)), kLanes);
+  Reader extra(Region(patch, extraAt, UINT64_MAX), kLanes);
 
-  // The header's length is a claim: memory beyond the old data's size plus a
-  // margin is taken as the blocks deliver bytes, not up front.
+  // Unless the caller vouches for it, the header's length is a claim: memory
+  // beyond the old data's size plus a margin is taken as the blocks deliver
+  // bytes, not up front.
   const int64_t oldLen = static_cast<int64_t>(input.size());
-  output.reserve(output.size() + static_cast<size_t>(std::min(newLen, oldLen + c_reserveMargin)));
+  const int64_t reserve = expectedNewLength ? newLen : std::min(newLen, oldLen + c_reserveMargin);
+  output.reserve(output.size() + static_cast<size_t>(reserve));
   int64_t newPos = 0;
   int64_t oldPos = 0;
   int64_t idle = 0;
@@ -209,11 +120,13 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
     if (cancel && cancel->load(std::memory_order_relaxed)) throw std::runtime_error(kCancelledText);
     const size_t at = output.size();
     try {
-      reader.Append(output, static_cast<size_t>(chunk));
       if (from >= 0) {
-        int64_t available = std::min(chunk, oldLen - from);
-        if (available < 0) throw std::out_of_range("count");
-        AddOld(output.data() + at, input.data() + from, static_cast<size_t>(available));
+        // A negative count (an old position past the old data's end) is
+        // told only after the diff bytes were read.
+        reader.AppendAdding(output, static_cast<size_t>(chunk), input.data() + std::min(from, oldLen),
+                            std::min(chunk, oldLen - from));
+      } else {
+        reader.Append(output, static_cast<size_t>(chunk));
       }
     } catch (...) {
       output.resize(at);
@@ -221,7 +134,7 @@ void BSDiffPatch::Run(std::span<const uint8_t> input, std::span<const uint8_t> p
     }
   };
   while (newPos < newLen) {
-    if (ctrl.Read(triple, sizeof(triple)) != sizeof(triple)) throw std::runtime_error(detail::kEndOfStreamText);
+    ctrl.Read(triple, sizeof(triple));
     int64_t x = ReadInt64(triple);
     int64_t y = ReadInt64(triple + 8);
     int64_t z = ReadInt64(triple + 16);

@@ -9,6 +9,7 @@
 // header or control triple); the patch operation turns it into its outcome.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,7 +36,8 @@ class BSDiffPatch {
   // what had been appended before the failing step, in the order a plain
   // sequential reading of the patch produces it.
   //  - std::runtime_error "Corrupt patch.": wrong signature, a negative
-  //    header length, a new length above c_maxNewLength, a control triple
+  //    header length, control and diff lengths that together run past the
+  //    patch's end, a new length above c_maxNewLength, a control triple
   //    that runs past the new length, or more than c_maxIdleTriples triples
   //    that make no progress;
   //  - std::out_of_range "count": a triple starts its diff bytes past the end
@@ -45,15 +47,21 @@ class BSDiffPatch {
   //  - std::runtime_error kCancelledText once `cancel` is set (looked at
   //    between chunks of c_chunkSize), so a caller that gave up frees the
   //    memory soon.
+  // `expectedNewLength`, when the caller knows the size the new data must
+  // have, is held to the header before any block is decoded: a header that
+  // claims another new length is a corrupt patch, and the output is reserved
+  // at that size once and never grows past it.
   // On failure the output's capacity beyond what the caller had is released.
-  // Speed: the diff and extra blocks are each decoded on a thread of their
-  // own, a few hundred KiB ahead of the calling thread, which adds the old
-  // data and fills the output meanwhile. Anything irregular in a block sends
-  // the work to a plain sequential reading on the calling thread, so
-  // outcomes never depend on the threads. Memory: old plus new data plus
-  // about 12 MiB (three decoders and two small rings).
+  // Speed: each of the three blocks is decoded on threads of its own, its
+  // bzip2 blocks side by side (detail::BlockReader), while the calling
+  // thread adds the old data and fills the output. Anything irregular in a
+  // block sends the work to a plain sequential reading on the calling
+  // thread, so outcomes never depend on the threads. Memory: old data plus
+  // the output plus the decoders at work; bytes decoded ahead are kept with
+  // their zero runs left out and given back as soon as they are used.
   static void Apply(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr,
+                    std::optional<int64_t> expectedNewLength = std::nullopt);
 
   // The bsdiff suffix-array lookup: `I` lists the suffixes of `oldData` in
   // sorted order. Returns the longest match of newData[newOffset..] among
@@ -67,7 +75,7 @@ class BSDiffPatch {
   static int64_t ReadInt64(const uint8_t* buf);
   template <class Reader>
   static void Run(std::span<const uint8_t> input, std::span<const uint8_t> patch, std::vector<uint8_t>& output,
-                  const std::atomic<bool>* cancel);
+                  const std::atomic<bool>* cancel, std::optional<int64_t> expectedNewLength);
 };
 
 }  // namespace SorvaHot

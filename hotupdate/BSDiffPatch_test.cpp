@@ -171,6 +171,24 @@ struct BadCase {
 
 Bytes Old16() { return Bytes(16, 1); }
 
+int64_t ReadLength(const Bytes& p, size_t at) {
+  int64_t v = 0;
+  for (int i = 6; i >= 0; --i) v = (v << 8) | p[at + static_cast<size_t>(i)];
+  return v;
+}
+
+// The header's length at `at` (8: control, 16: diff) replaced.
+Bytes WithLength(Bytes p, size_t at, int64_t length) {
+  PutInt64(&p[at], length);
+  return p;
+}
+
+// The patch cut right after its diff block.
+Bytes WithoutExtraBlock(Bytes p) {
+  p.resize(32 + static_cast<size_t>(ReadLength(p, 8) + ReadLength(p, 16)));
+  return p;
+}
+
 Bytes WithByte(Bytes p, size_t at, uint8_t value) {
   p[at] = value;
   return p;
@@ -237,8 +255,8 @@ const BadCase kBadCases[] = {
        return p;
      },
      Old16(), Kind::Runtime, "bzip2 data error: the compressed block is damaged", 2},
-    // Control and diff lengths whose sum wraps past 2^64 put the extra block
-    // nowhere, not back inside the header.
+    // Control and diff lengths must end inside the patch, also when their sum
+    // wraps past 2^63 or 2^64 and when no extra byte would be needed.
     {"LengthsThatWrapTheExtraOffset",
      [] {
        Bytes p = MakePatch({{0, 4, 0}}, {}, Bytes(4, 7), 4);
@@ -246,7 +264,21 @@ const BadCase kBadCases[] = {
        PutInt64(&p[16], INT64_MAX);
        return p;
      },
-     Old16(), Kind::Runtime, SorvaHot::detail::kEndOfStreamText, 0},
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"DiffLengthOf2To63Minus1", [] { return WithLength(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4), 16, INT64_MAX); },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    {"ControlLengthOf2To63Minus1",
+     [] { return WithLength(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4), 8, INT64_MAX); }, Old16(), Kind::Runtime,
+     "Corrupt patch.", 0},
+    {"DiffBlockOneBytePastTheEnd",
+     [] {
+       Bytes p = WithoutExtraBlock(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4));
+       return WithLength(p, 16, ReadLength(p, 16) + 1);
+     },
+     Old16(), Kind::Runtime, "Corrupt patch.", 0},
+    // Up to the patch's last byte is fine: no extra block, none needed.
+    {"DiffBlockEndsThePatch", [] { return WithoutExtraBlock(MakePatch({{4, 0, 0}}, Bytes(4, 2), {}, 4)); }, Old16(),
+     Kind::Ok, nullptr, 4},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -398,6 +430,69 @@ TEST(BSDiffPatch, HostileHeadersFitASmallAddressSpace) {
     });
     EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
   }
+}
+
+// A caller that knows the new data's length holds the header to it before
+// any block is decoded (a diff block that is not bzip2 at all shows which
+// came first), and the output is reserved once at that length.
+TEST(BSDiffPatch, ExpectedNewLengthIsHeldToTheHeader) {
+  const Bytes good = MakePatch({{4, 3, 0}}, Bytes(4, 2), Bytes(3, 7), 7);
+  Bytes garbled = good;
+  garbled[32 + static_cast<size_t>(ReadLength(good, 8))] ^= 0xFF;
+  struct Case {
+    const char* name;
+    const Bytes& patch;
+    int64_t expected;
+    const char* text;  // nullptr: applies
+  } cases[] = {
+      {"length as claimed", good, 7, nullptr},
+      {"one more", good, 7 + 1, "Corrupt patch."},
+      {"one less", good, 7 - 1, "Corrupt patch."},
+      {"negative", good, -7, "Corrupt patch."},
+      {"other length, garbled block", garbled, 7 ^ 1, "Corrupt patch."},
+      {"length as claimed, garbled block", garbled, 7, "bzip2 data error: not a bzip2 stream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    try {
+      BSDiffPatch::Apply(Old16(), c.patch, out, nullptr, c.expected);
+      EXPECT_EQ(c.text, nullptr);
+      EXPECT_EQ(out, (Bytes{3, 3, 3, 3, 7, 7, 7}));
+      EXPECT_EQ(out.capacity(), 7u);
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.text, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.text);
+      EXPECT_TRUE(out.empty());
+    }
+  }
+}
+
+// A 1.6 KB patch whose header claims 2^31-1 bytes and whose extra block is
+// bzip2 of that many zeros (made once with Python's bz2 module): held to the
+// length the caller expects it fails in a process that may map only 256 MiB
+// more, while a good patch still applies there.
+TEST(BSDiffPatch, ClaimOfTwoGiBFailsWithinTheExpectedLength) {
+  SORVA_SKIP_WITHOUT_ADDRESS_LIMIT();
+  const Bytes hostile = ReadFile(std::string(SORVA_HOTUPDATE_TESTDATA) + "/bsdiff/claims-2GiB-zeros.patch");
+  ASSERT_EQ(ReadLength(hostile, 24), 0x7FFFFFFF);
+  const Bytes newData = CodeLike(3u << 20, 21);
+  const Bytes good = MakePatch({{0, static_cast<int64_t>(newData.size()), 0}}, {}, newData,
+                               static_cast<int64_t>(newData.size()));
+  auto outcome = Testkit::RunUnderAddressLimit(256u << 20, [&] {
+    Bytes out;
+    try {
+      BSDiffPatch::Apply(Old16(), hostile, out, nullptr, static_cast<int64_t>(newData.size()));
+      return false;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      if (std::string(e.what()) != "Corrupt patch.") return false;
+    }
+    BSDiffPatch::Apply(Old16(), good, out, nullptr, static_cast<int64_t>(newData.size()));
+    return out == newData;
+  });
+  EXPECT_TRUE(outcome.Passed()) << outcome.Describe();
 }
 
 // A set cancel flag stops the applier between chunks, output given back.

@@ -1,7 +1,10 @@
 #include "hotupdate/Bzip2Decoder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,8 +21,45 @@ const char* Bzip2ErrorText(int rc) {
   }
 }
 
+namespace {
+
+// libbz2's working arrays (up to 3.6 MB for a stream of 900 kB blocks) are
+// mapped and unmapped here, so a decoder that has ended gives its memory
+// back to the system at once instead of leaving it in a heap.
+constexpr size_t kMapFrom = size_t{32} << 10;
+constexpr size_t kHeader = 16;
+
+void* BzAlloc(void*, int items, int size) {
+  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size) + kHeader;
+  void* p;
+  if (bytes >= kMapFrom) {
+    p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+  } else {
+    p = std::malloc(bytes);
+    if (!p) return nullptr;
+  }
+  std::memcpy(p, &bytes, sizeof(bytes));
+  return static_cast<char*>(p) + kHeader;
+}
+
+void BzFree(void*, void* at) {
+  if (!at) return;
+  void* p = static_cast<char*>(at) - kHeader;
+  size_t bytes;
+  std::memcpy(&bytes, p, sizeof(bytes));
+  if (bytes >= kMapFrom)
+    ::munmap(p, bytes);
+  else
+    std::free(p);
+}
+
+}  // namespace
+
 Bzip2Decoder::Bzip2Decoder(std::span<const uint8_t> in) : _in(in) {
   std::memset(&_bz, 0, sizeof(_bz));
+  _bz.bzalloc = BzAlloc;
+  _bz.bzfree = BzFree;
   int rc = BZ2_bzDecompressInit(&_bz, 0, 0);
   if (rc != BZ_OK) throw std::runtime_error(Bzip2ErrorText(rc));
   _open = true;

@@ -8,11 +8,13 @@
 namespace SorvaHybrid {
 
 HybridDataBSDiffPatcher::HybridDataBSDiffPatcher(DataBuffer input, DataBuffer patch, std::string outputHash,
-                                                 int retryCount, float timeout, bool checkInput)
+                                                 int retryCount, float timeout, bool checkInput,
+                                                 std::optional<int64_t> expectedLength)
     : HybridDataOperator(retryCount, timeout, checkInput),
       _outputHash(std::move(outputHash)),
       _input(std::move(input)),
-      _patch(std::move(patch)) {}
+      _patch(std::move(patch)),
+      _expectedLength(expectedLength) {}
 
 void HybridDataBSDiffPatcher::DoCheckInput() {
   HybridDataOperator::DoCheckInput();
@@ -27,9 +29,9 @@ Platform::Routine HybridDataBSDiffPatcher::OperationAction() {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   if (_input && _patch) {
     // The task shares the old data and the patch and owns its output.
-    task = Platform::ThreadPool::Run([input = _input, patch = _patch, cancel] {
+    task = Platform::ThreadPool::Run([input = _input, patch = _patch, cancel, expected = _expectedLength] {
       SorvaHot::Bytes out;
-      SorvaHot::BSDiffPatch::Apply(*input, *patch, out, cancel.get());
+      SorvaHot::BSDiffPatch::Apply(*input, *patch, out, cancel.get(), expected);
       return NewDataBuffer(std::move(out));
     });
   }

@@ -1,7 +1,12 @@
 #pragma once
 // Applies a BSDIFF40 patch to a buffer on a pool thread and optionally checks
 // the MD5 text of the result. A hash mismatch is final; a corrupt patch is
-// retried like any failed attempt.
+// retried like any failed attempt. When the caller knows the length the
+// result must have, a patch whose header claims another is refused before it
+// is decoded (a failed attempt like any corrupt patch), and the result never
+// takes more memory than that length.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hotupdate/HybridDataReader.h"
@@ -11,7 +16,7 @@ namespace SorvaHybrid {
 class HybridDataBSDiffPatcher : public HybridDataOperator {
  public:
   HybridDataBSDiffPatcher(DataBuffer input, DataBuffer patch, std::string outputHash, int retryCount, float timeout,
-                          bool checkInput);
+                          bool checkInput, std::optional<int64_t> expectedLength = std::nullopt);
   // The patched bytes; kept even when their hash does not match.
   const DataBuffer& Result() const { return _result; }
   DataBuffer TakeResult() { return std::move(_result); }
@@ -26,6 +31,7 @@ class HybridDataBSDiffPatcher : public HybridDataOperator {
   std::string _outputHash;
   DataBuffer _input;
   DataBuffer _patch;
+  std::optional<int64_t> _expectedLength;
 };
 
 }  // namespace SorvaHybrid

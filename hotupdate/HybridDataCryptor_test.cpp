@@ -143,6 +143,18 @@ TEST_F(OpTest, PatcherAgainstBsdiffAndItsTexts) {
             "Batch failed, hash not match result=" + Md5(newData) + " target=00000000000000000000000000000000");
   EXPECT_EQ(*mismatch.Result(), newData);  // the produced bytes are kept
 
+  // Held to the length the result must have: the right one applies, any
+  // other fails each attempt like a corrupt patch, before a hash is taken.
+  const int64_t newLength = static_cast<int64_t>(newData.size());
+  HybridDataBSDiffPatcher expected(Buf(oldData), Buf(patch), Md5(newData), 3, 30, true, newLength);
+  Run(expected);
+  ASSERT_TRUE(expected.Success());
+  EXPECT_EQ(*expected.Result(), newData);
+  HybridDataBSDiffPatcher otherLength(Buf(oldData), Buf(patch), Md5(newData), 3, 30, true, newLength ^ 1);
+  Run(otherLength);
+  EXPECT_EQ(otherLength.Error().value_or(""), "Operation failed, max retry reached :3");
+  EXPECT_FALSE(otherLength.Result());
+
   Bytes corrupt = patch;
   corrupt[0] = 'X';
   HybridDataBSDiffPatcher bad(Buf(oldData), Buf(corrupt), "", 3, 30, true);

@@ -152,7 +152,8 @@ Platform::Routine HybridStart::UpdateHybridData() {
     DataBuffer patchedPlain;
     co_await WaitUntilSuccess<HybridDataBSDiffPatcher>::Run(
         [&](int r, int t) {
-          return std::make_shared<HybridDataBSDiffPatcher>(localPlain, patchBytes, "", r, static_cast<float>(t), true);
+          return std::make_shared<HybridDataBSDiffPatcher>(localPlain, patchBytes, "", r, static_cast<float>(t), true,
+                                                           remote->LengthIn());
         },
         [&](HybridDataBSDiffPatcher& patcher) {
           if (!patcher.Result() || static_cast<int64_t>(patcher.Result()->size()) != remote->LengthIn()) return false;

@@ -3,6 +3,7 @@
 #include "startup/HybridStart.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "base/MD5Helper.h"
 #include "netprobe/ProbeTimer.h"
@@ -252,6 +253,7 @@ struct FaultRow {
   std::function<void(Fault&)> mend;           // empty: the step cannot recover; its box comes again
   float trigger = 0;                          // > 0: the fault is made once the bar shows this value
   std::function<void(Fault&)> inject{};
+  long peakMiB = 0;  // > 0: the test process's peak resident memory stays below this
 };
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
@@ -402,6 +404,15 @@ const FaultRow kFaults[] = {
        f.ListPatch(f.Encrypted(Bytes(100, 'p')));
      },
      [](Fault&) { return std::string(); }, nullptr},
+    // 1.6 KB whose header claims 2^31-1 bytes of zeros: refused for the
+    // length the manifest expects, before it is decoded.
+    {"PatchClaimsTwoGiBOfZeros", "[HT-009] apply part2 p failed",
+     [](Fault& f) {
+       f.PatchLaunch();
+       f.ListPatch(
+           f.Encrypted(SorvaHotTest::ReadFile(std::string(SORVA_HOTUPDATE_TESTDATA) + "/bsdiff/claims-2GiB-zeros.patch")));
+     },
+     [](Fault&) { return std::string(); }, nullptr, 0, {}, 1024},
     {"PatchGivesAnotherBlob", "[HT-010] check applied h failed",
      [](Fault& f) {
        f.PatchLaunch();
@@ -519,6 +530,11 @@ TEST_P(Fault, ShowsItsCodeReportsItAndRecoversAfterTryAgain) {
     ASSERT_TRUE(Run([] { return OpenBoxes().size() == 1; })) << Describe();
     EXPECT_EQ(BoxText(OpenBoxes()[0]).substr(0, std::string(row.code).size()), row.code);
     ASSERT_TRUE(Run([&] { return Reports(sso).size() == 2; })) << Describe();
+  }
+  if (row.peakMiB > 0) {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, row.peakMiB * 1024) << "KiB";
   }
 }
 

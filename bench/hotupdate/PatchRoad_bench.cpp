@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   const std::string dir = options.data;
   const std::string oldPath = dir + "/bsdiff-old", newPath = dir + "/bsdiff-new", patchPath = dir + "/bsdiff-patch";
   if (!std::filesystem::exists(patchPath) &&
-      Shell(std::string(SORVA_BSPATCH_BENCH) + " --rounds 1 --data " + dir) != 0)
+      Shell(std::string(SORVA_BSPATCH_BENCH) + " --rounds 1 --pairs own --data " + dir) != 0)
     return 1;
   DataCipherKeys keys;
   for (size_t i = 0; i < keys.key.size(); ++i) keys.key[i] = static_cast<uint8_t>(i * 7 + 1);
