@@ -2,6 +2,7 @@
 // kit stand on behaviour checked by a client we did not write.
 #include "testkit/LoopbackServer.h"
 #include "testkit/ShellCommand.h"
+#include "testkit/TempFolder.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(LoopbackServer, RoutesBehaveAsScriptedForCurl) {
     SCOPED_TRACE(c.name);
     std::string path = std::string("/") + c.name;
     server.Route(path, c.route);
-    std::string out = "/tmp/loopback_" + std::to_string(getpid()) + "_" + c.name;
+    std::string out = TempRoot() + "/loopback_" + std::to_string(getpid()) + "_" + c.name;
     int status = -1;
     std::string code = Shell("curl -s " + std::string(c.curlArgs) + " -o " + out + " -w '%{http_code}' " + server.Url(path),
                            &status);

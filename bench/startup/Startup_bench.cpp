@@ -43,6 +43,7 @@
 #include "startup/HybridStartSceneJson.h"
 #include "startup/HybridUISetup.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempFolder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -289,8 +290,7 @@ int main(int argc, char** argv) {
   SorvaHybrid::HybridDataCryptor::SetKeys(keys);
 
   Files f;
-  char tmpl[] = "/tmp/sorva-bench-startup-XXXXXX";
-  f.dir = mkdtemp(tmpl);
+  f.dir = Testkit::MakeTempFolder("sorva-bench-startup");
   f.persistent = f.dir + "/persistent";
   f.package = f.dir + "/package";
   f.tools = f.dir + "/tools";
