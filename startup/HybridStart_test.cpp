@@ -172,7 +172,11 @@ const LaunchRow kRows[] = {
      },
      kFull, [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
     {"PatchLineOfOtherVersionMeansFullDownload",
-     [](Launch& l) { l.PatchWithList([](const std::string& line) { return "0" + line.substr(1); }); }, kFull,
+     [](Launch& l) {
+       // Another first hex digit of the old blob's hash, whatever the built blob's hash is.
+       l.PatchWithList([](const std::string& line) { return (line[0] == '0' ? "1" : "0") + line.substr(1); });
+     },
+     kFull,
      [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
 };
 
