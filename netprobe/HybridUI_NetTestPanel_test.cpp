@@ -12,6 +12,7 @@
 #include "netprobe/HybridNetTestUtility.h"
 #include "netprobe/Hybrid_SSOTester.h"
 #include "netprobe/ProbeTimer.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/UITreeView.h"
 #include "platform/ui/UIWidget.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
 
@@ -412,12 +414,11 @@ TEST_F(NetTestPanelTest, LateCompletionOfADuplicateBaseChangesNoRow) {
   ASSERT_TRUE(Pump([&] { return Row(*p, T::DownloadResTest, 1) == S::TESTING; }, 0.5));
   EXPECT_EQ(Row(*p, T::DownloadResTest, 0), S::FAILED);
   ASSERT_TRUE(server.WaitForInFlight(2));
-  // The first request's 404 arrives (no frame time passes meanwhile).
-  ASSERT_TRUE(Pump([&] { return server.InFlight() == 1; }, 0));
-  for (int i = 0; i < 100; ++i) {
-    player.Step(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // The first request's 404 arrives: its completion is the only event the
+  // network posts meanwhile (the second request is held), and a frame without
+  // time delivers it.
+  ASSERT_TRUE(Testkit::WallUntil([&] { return server.InFlight() == 1 && Platform::MainThread::Pending() > 0; }));
+  player.Step(0);
   EXPECT_EQ(Row(*p, T::DownloadResTest, 1), S::TESTING);
   ASSERT_TRUE(p->dSupport);
   EXPECT_TRUE(p->dSupport->downloading);

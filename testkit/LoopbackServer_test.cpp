@@ -1,6 +1,7 @@
 // The kit's scripted routes as the curl tool sees them, so tests built on the
 // kit stand on behaviour checked by a client we did not write.
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 #include "testkit/ShellCommand.h"
 #include "testkit/TempFolder.h"
 
@@ -58,6 +59,10 @@ TEST(LoopbackServer, RoutesBehaveAsScriptedForCurl) {
     EXPECT_EQ(code, c.expectCode);
     std::string body = Shell("cat " + out, &status);
     EXPECT_EQ(body, c.expectBody);
+    if (c.route.redirectTo.empty() && std::string_view(c.curlArgs) != "--compressed") {
+      // Counted just after each write returns, so maybe a moment after curl is done.
+      EXPECT_TRUE(WallUntil([&] { return server.SentBytes(path) == body.size(); })) << server.SentBytes(path);
+    }
     std::remove(out.c_str());
   }
   int status = -1;
