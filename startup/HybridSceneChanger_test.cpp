@@ -59,6 +59,7 @@ struct ChangerTest : ::testing::Test {
   }
   void TearDown() override {
     HybridStart::SetHybridChoose(nullptr);
+    Platform::SceneManager::SetLoadingSteps({});
   }
 
   fs::path Local() const { return persistent / HybridSceneChanger::LocalRelativePath(); }
@@ -112,6 +113,21 @@ TEST_F(ChangerTest, FirstLaunchCopiesTheBundleThenTheSceneReplacesTheStartScene)
   EXPECT_TRUE(asked.empty());
   HybridSceneChanger::ClearInstance();  // none left: nothing happens
   player.Step();
+}
+
+// The scene's activation is switched on in the frame its load reports 0.9,
+// and not at 0.5 or 0.89.
+TEST_F(ChangerTest, ActivationIsAllowedInTheFrameTheLoadReaches0_9) {
+  Write(package / HybridSceneChanger::kBundleName, Bundle("Hero"));
+  Write(Local(), Bundle("Hero"));
+  Platform::SceneManager::SetLoadingSteps({0.5f, 0.89f});
+  std::vector<std::pair<float, bool>> frames;  // the initial scene's load after each frame: progress, allowed
+  ASSERT_TRUE(RunChanger([&] {
+    auto load = Platform::SceneManager::LastLoad();
+    if (load && !load->isDone()) frames.emplace_back(load->progress(), load->allowSceneActivation());
+  }));
+  EXPECT_EQ(frames, (std::vector<std::pair<float, bool>>{{0.0f, false}, {0.5f, false}, {0.89f, false}, {0.9f, true}}));
+  EXPECT_EQ(ActiveScene(), "InitialScene");
 }
 
 TEST_F(ChangerTest, PersistentCopyIsKeptWhenItMatchesAndReplacedWhenItDoesNot) {
