@@ -37,6 +37,11 @@ class HybridUI_NetTestPanelTest {
     p.RefreshItemPosition();
     p.ResizePanel();
   }
+  // What the next redraw shows of the run state as it is now.
+  static void Redraw(HybridUI_NetTestPanel& p) {
+    p.RefreshBtnState();
+    p.UpdateTestPanel();
+  }
 };
 
 namespace {
@@ -318,6 +323,11 @@ TEST_F(NetTestPanelTest, RunStatesButtonsAndTips) {
   EXPECT_NEAR(Platform::Time::time() - t0, 2.0, 0.26);
   EXPECT_EQ(p->TestId, 0);
   EXPECT_EQ(p->TargetId, 1);
+  EXPECT_FALSE(p->IsTesting());
+  HybridUI_NetTestPanelTest::Redraw(*p);
+  EXPECT_EQ(Tip(*p), "");
+  EXPECT_TRUE(StartVisible(*p));
+  EXPECT_FALSE(StopVisible(*p));
   player.Step(0.25);
   EXPECT_EQ(p->TestId, 1);
   // The download kind without addresses ends after 1 s: run complete.
@@ -529,6 +539,27 @@ TEST_F(NetTestPanelTest, GameServerKindThroughTheMainModule) {
   ASSERT_FALSE(Panel());
   latest(0, false);
   redraw();
+}
+
+TEST_F(NetTestPanelTest, GameServerKindWithoutAddressesShowsNoValidDataAndEndsAfterOneSecond) {
+  FakeMain::cdn = {};
+  FakeMain::game = {};
+  ASSERT_TRUE(FakeMain::Load());
+  HybridNetTestUtility::SetMainModule("Test.PanelMain");
+  HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Initial);
+  ASSERT_EQ(Titles(*p).size(), 3u);
+  EXPECT_EQ(Names(*p, T::GameConnectTest), std::vector<std::string>{"[7893A5]No Valid Data[-]"});
+  EXPECT_EQ(Shown(*p, T::GameConnectTest), std::vector<std::string>{Word(S::FAILED)});
+  p->OnClickBtnStart();
+  while (p->TestId != 2 && p->TargetId >= 0) player.Step(0.25);
+  ASSERT_EQ(p->TestId, 2);
+  const double t0 = Platform::Time::time();
+  while (p->TargetId >= 0) player.Step(0.25);
+  EXPECT_NEAR(Platform::Time::time() - t0, 1.0, 0.26);
+  player.Step(0.25);
+  EXPECT_TRUE(p->Finished());
+  EXPECT_EQ(FakeMain::starts, 0) << "no addresses: the hot side is not asked";
+  EXPECT_EQ(Shown(*p, T::GameConnectTest), std::vector<std::string>{Word(S::FAILED)});
 }
 
 TEST_F(NetTestPanelTest, StopDuringTheDownloadKindLeavesLaterKindsWaiting) {
