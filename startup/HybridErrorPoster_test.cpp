@@ -21,6 +21,7 @@
 #include "platform/net/HttpRequest.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackWait.h"
+#include "testkit/TempFolder.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -39,8 +40,7 @@ struct PosterTest : ::testing::Test {
 
   void SetUp() override {
     Platform::Console::SetEcho(false);
-    dir = std::filesystem::temp_directory_path() / ("sorva-poster-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = Testkit::MakeTempFolder("sorva-poster");
     std::ofstream(dir / "dvid.bin") << "dev-123";
     Platform::Application::SetPersistentDataPath(dir.string());
     Platform::Application::SetDevice("Pixel 7", "Android OS 14 / API-34");

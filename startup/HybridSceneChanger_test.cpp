@@ -17,6 +17,7 @@
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "startup/HybridStart.h"
+#include "testkit/TempFolder.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -30,7 +31,7 @@ std::string Bundle(const std::string& marker) {
 }
 
 struct ChangerTest : ::testing::Test {
-  fs::path root = fs::temp_directory_path() / ("sorva-changer-" + std::to_string(::getpid()));
+  fs::path root = Testkit::MakeTempFolder("sorva-changer");
   // Declared before the player, so the folder goes after the player's last writes.
   struct RemoveOnExit {
     fs::path dir;
