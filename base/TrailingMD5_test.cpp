@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using SorvaHot::MD5Helper;
@@ -73,6 +74,8 @@ TEST(TrailingMD5, DroppedWithoutCollecting) {
           unsigned char resident = 0;
           return ::mincore(buffer + at / page * page, page, &resident) == 0 && (resident & 1);
         };
+        // A sanitizer's own helper thread starts with the first thread made.
+        std::thread([] {}).join();
         const int before = ThreadCount();
         {
           TrailingMD5 trailing(buffer);
