@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "testkit/TempFolder.h"
+
 namespace SorvaTest {
 
 inline bool HaveTool(const std::string& name) {
@@ -17,10 +19,7 @@ inline bool HaveTool(const std::string& name) {
 
 // Runs `sh -c command` with `input` on its standard input; its standard output.
 inline std::string RunTool(const std::string& command, std::string_view input = {}) {
-  char path[] = "/tmp/sorva-tool-in-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return "<mkstemp failed>";
-  ::close(fd);
+  const std::string path = Testkit::MakeTempFile("sorva-tool-in");
   std::ofstream(path, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
   std::string out;
   if (FILE* p = ::popen(("(" + command + ") < " + path).c_str(), "r")) {
@@ -29,7 +28,7 @@ inline std::string RunTool(const std::string& command, std::string_view input = 
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
   }
-  ::unlink(path);
+  ::unlink(path.c_str());
   return out;
 }
 
@@ -52,10 +51,7 @@ inline std::string Trim(std::string s) {
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/sorva-base-XXXXXX";
-    path_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-  }
+  TempDir() : path_(Testkit::MakeTempFolder("sorva-base")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);

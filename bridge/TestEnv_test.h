@@ -20,6 +20,7 @@
 #include "platform/engine/Console.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/engine/Resources.h"
+#include "testkit/TempFolder.h"
 
 namespace bridgetest {
 
@@ -28,8 +29,7 @@ inline constexpr const char* kTestKey = "Tk4Identity0Key9";
 class Env {
  public:
   explicit Env(const std::string& identityKey = kTestKey) {
-    char tmpl[] = "/tmp/sorva-bridge-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = Testkit::MakeTempFolder("sorva-bridge");
     Platform::Application::Reset();
     Platform::Application::SetPersistentDataPath(dir_);
     Platform::Application::SetPlatform(Platform::RuntimePlatform::Android);

@@ -108,6 +108,37 @@ TEST(Common_RenderFeature, RegistrySequences) {
   EXPECT_TRUE(Passes(f).empty());
 }
 
+// Screen effect and water at the same event run in the walk's order.
+TEST(Common_RenderFeature, AtOneEventTheScreenEffectRunsBeforeTheWater) {
+  Fixture f;
+  AddWater();
+  auto cam = f.cam();
+  Common_RenderFeature::AddCamera_WaterRefractionMask(cam, {});  // event 300
+  Common_RenderFeature::AddCamera_ScreenEffect(cam, 300, [](CommandBuffer& cmd, RenderingData&, ScreenEffect_RenderPass&) {
+    cmd.BeginSample("effect");
+  });
+  EXPECT_EQ(Passes(f), (V{"Screen Effect", "RefractionMaskPass"}));
+  Common_RenderFeature::Clear();
+}
+
+TEST(Common_RenderFeature, ClearEmptiesAllFiveRegistries) {
+  Fixture f;
+  AddWater();
+  auto cam = f.cam();
+  Common_RenderFeature::AddCamera_GrabScreen(cam, 500, nullptr);
+  Common_RenderFeature::AddCamera_KinoBloom(cam, std::make_shared<KinoBloom_RenderPass::Setting>());
+  Common_RenderFeature::AddCamera_RenderObject(cam, Common_RenderFeature::BuildRenderObjectsPass({}), true);
+  Common_RenderFeature::AddCamera_ScreenEffect(cam, 500, [](CommandBuffer&, RenderingData&, ScreenEffect_RenderPass&) {});
+  Common_RenderFeature::AddCamera_WaterRefractionMask(cam, {});
+  Common_RenderFeature::Clear();
+  EXPECT_EQ(Common_RenderFeature::cam2GrabScreen().size(), 0u);
+  EXPECT_EQ(Common_RenderFeature::cam2KinoBloom().size(), 0u);
+  EXPECT_EQ(Common_RenderFeature::RenderObjectsOf(cam), nullptr);
+  EXPECT_EQ(Common_RenderFeature::cam2ScreenEffect().size(), 0u);
+  EXPECT_EQ(Common_RenderFeature::cam2WaterRefractionMask().size(), 0u);
+  EXPECT_TRUE(Passes(f).empty());
+}
+
 TEST(Common_RenderFeature, EntriesOutliveTheirCameraAndAreKeyedByHandle) {
   Fixture f;
   auto* other = GameObject::Create("other")->AddComponent<Camera>();

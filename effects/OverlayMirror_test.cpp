@@ -6,28 +6,41 @@
 #include "effects/EffectsTestKit.h"
 #include "effects/MirrorFlipCamera.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Template.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWidget.h"
+#include "startup/HybridStart.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace Platform;
 using SorvaHot::GlobalBridge;
 using effects_test::Fixture;
 
 namespace {
-// A camera manager as the start-up driver keeps one: overlays go into the
-// main camera's stack before the first stacked camera of greater depth.
-class StackManager : public SorvaHot::ICameraManager {
- public:
-  Handle<Camera> main;
-  void AddOverLayCamera(Handle<Camera> cam) override {
-    auto& s = *main->cameraStack();
-    s.Remove(cam);
-    std::size_t i = 0;
-    while (i < s.size() && !(s[i] && s[i]->depth() > cam->depth())) ++i;
-    s.Insert(i, cam);
+// A start scene of its own with the start-up driver as the camera manager,
+// as during a launch: the driver's base camera holds the stack. The driver
+// stays disabled, so its start-up routine never runs; the hook registry
+// reaches it all the same.
+struct StartScene {
+  Handle<GameObject> root;
+  Camera* base = nullptr;
+  explicit StartScene(const std::string& name) {
+    SorvaHybrid::HybridStart::RegisterComponent();
+    const nlohmann::json scene = {
+        {"name", name},
+        {"components",
+         {{{"type", "HybridStart"}, {"enabled", false}, {"fields", {{"_baseCameraData", {{"$ref", "base"}}}}}}}},
+        {"children", {{{"name", name + " camera"}, {"components", {{{"type", "Camera"}, {"id", "base"}}}}}}}};
+    std::string error;
+    root = TemplateLoader::Instantiate(scene, nullptr, &error);
+    EXPECT_TRUE(root) << error;
+    if (!root) return;
+    base = GameObject::Find(name + " camera")->GetComponent<Camera>();
+    GlobalBridge::SetCameraManager(SorvaHot::Owner(root->GetComponent<SorvaHybrid::HybridStart>()));
   }
-  std::shared_ptr<CameraStack> CurrentCamStack() override { return main->cameraStack(); }
+  ~StartScene() { GlobalBridge::SetCameraManager(nullptr); }
 };
 
 CameraCtrl_OverLay* Overlay(const char* name, float depth) {
@@ -54,28 +67,49 @@ std::vector<std::string> Names(const CameraStack& s) {
 
 TEST(CameraCtrl_OverLay, JoinsTheCurrentStackByDepthAndLeavesItWhenDestroyed) {
   Fixture f;
-  auto manager = std::make_shared<StackManager>();
-  manager->main = f.cam();
-  GlobalBridge::SetCameraManager(std::shared_ptr<SorvaHot::ICameraManager>(manager));
+  StartScene start("Start");
+  ASSERT_TRUE(start.base);
   auto* hud = Overlay("hud", 5);
   auto* ui = Overlay("ui", 1);
   auto* top = Overlay("top", 9);
   EXPECT_EQ(hud->camera()->renderType(), CameraRenderType::Overlay);
-  EXPECT_EQ(Names(*f.camera->cameraStack()), (std::vector<std::string>{"ui", "hud", "top"}));
-  EXPECT_EQ(hud->stack(), f.camera->cameraStack());
+  EXPECT_EQ(Names(*start.base->cameraStack()), (std::vector<std::string>{"ui", "hud", "top"}));
+  EXPECT_EQ(hud->stack(), start.base->cameraStack());
 
   // Disabling leaves the camera where it is; Refresh moves it.
   hud->SetEnabled(false);
-  EXPECT_EQ(f.camera->cameraStack()->size(), 3u);
+  EXPECT_EQ(start.base->cameraStack()->size(), 3u);
   hud->camera()->SetDepth(10);
   hud->Refresh();
-  EXPECT_EQ(Names(*f.camera->cameraStack()), (std::vector<std::string>{"ui", "top", "hud"}));
+  EXPECT_EQ(Names(*start.base->cameraStack()), (std::vector<std::string>{"ui", "top", "hud"}));
 
   Object::Destroy(ui->gameObject());
   f.player.Step();
-  EXPECT_EQ(Names(*f.camera->cameraStack()), (std::vector<std::string>{"top", "hud"}));
+  EXPECT_EQ(Names(*start.base->cameraStack()), (std::vector<std::string>{"top", "hud"}));
   (void)top;
-  GlobalBridge::SetCameraManager(nullptr);
+}
+
+// A new manager installed: Refresh takes the camera out of the stack it
+// joined and puts it into the new manager's; destroying it then leaves the
+// new stack only.
+TEST(CameraCtrl_OverLay, RefreshMovesTheCameraBetweenManagers) {
+  Fixture f;
+  auto first = std::make_unique<StartScene>("First");
+  ASSERT_TRUE(first->base);
+  auto* hud = Overlay("hud", 5);
+  auto* ui = Overlay("ui", 1);
+  EXPECT_EQ(Names(*first->base->cameraStack()), (std::vector<std::string>{"ui", "hud"}));
+  StartScene second("Second");
+  ASSERT_TRUE(second.base);
+  hud->Refresh();
+  EXPECT_EQ(Names(*first->base->cameraStack()), (std::vector<std::string>{"ui"}));
+  EXPECT_EQ(Names(*second.base->cameraStack()), (std::vector<std::string>{"hud"}));
+  EXPECT_EQ(hud->stack(), second.base->cameraStack());
+  Object::Destroy(hud->gameObject());
+  f.player.Step();
+  EXPECT_TRUE(second.base->cameraStack()->empty());
+  EXPECT_EQ(Names(*first->base->cameraStack()), (std::vector<std::string>{"ui"}));
+  (void)ui;
 }
 
 TEST(CameraCtrl_OverLay, WithoutAManagerTheCameraJoinsNoStack) {

@@ -168,6 +168,16 @@ TEST(ShallowWater, EveryCameraHandsItsMatricesToTheSharedMaterial) {
     if (l.rfind("RefractionMaskPass: ", 0) == 0) water.push_back(l);
   EXPECT_EQ(water, (V{"RefractionMaskPass: DrawRenderer w1 water submesh 0 pass 0",
                       "RefractionMaskPass: DrawRenderer w2 water submesh 0 pass 0"}));
+  const int subscribed = RenderPipelineManager::SubscriberCount();
   waters[0]->GetComponent<ShallowWater>()->SetEnabled(false);
   EXPECT_EQ(ShallowWater::visibles().size(), 3u);
+  // Disabled waters leave the event: their material keeps the matrices of
+  // the last camera that rendered while one was enabled.
+  waters[1]->GetComponent<ShallowWater>()->SetEnabled(false);
+  EXPECT_EQ(RenderPipelineManager::SubscriberCount(), subscribed - 2);
+  const glm::mat4 last = mat->GetMatrix("MatrixVP");
+  t->localPosition = {3, 1, -8};
+  ScriptableRenderContext later;
+  f.pipeline.Render(later, {f.cam()});
+  EXPECT_EQ(mat->GetMatrix("MatrixVP"), last);
 }

@@ -19,16 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "testkit/TempFolder.h"
+
 namespace SorvaHotTest {
 
 using Bytes = std::vector<uint8_t>;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sorva-hot-XXXXXX").string();
-    _path = mkdtemp(tmpl.data());
-  }
+  TempDir() : _path(Testkit::MakeTempFolder("sorva-hot")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(_path, ec);

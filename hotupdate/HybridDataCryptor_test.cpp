@@ -137,10 +137,11 @@ TEST_F(OpTest, PatcherAgainstBsdiffAndItsTexts) {
   ASSERT_TRUE(ok.Success());
   EXPECT_EQ(*ok.Result(), newData);
 
-  HybridDataBSDiffPatcher mismatch(Buf(oldData), Buf(patch), "00000000000000000000000000000000", 3, 30, true);
+  std::string target = Md5(newData);
+  target[0] = target[0] == '0' ? '1' : '0';
+  HybridDataBSDiffPatcher mismatch(Buf(oldData), Buf(patch), target, 3, 30, true);
   Run(mismatch);
-  EXPECT_EQ(mismatch.Error().value_or(""),
-            "Batch failed, hash not match result=" + Md5(newData) + " target=00000000000000000000000000000000");
+  EXPECT_EQ(mismatch.Error().value_or(""), "Batch failed, hash not match result=" + Md5(newData) + " target=" + target);
   EXPECT_EQ(*mismatch.Result(), newData);  // the produced bytes are kept
 
   // Held to the length the result must have: the right one applies, any
@@ -156,7 +157,7 @@ TEST_F(OpTest, PatcherAgainstBsdiffAndItsTexts) {
   EXPECT_FALSE(otherLength.Result());
 
   Bytes corrupt = patch;
-  corrupt[0] = 'X';
+  corrupt[0] ^= 0xFF;
   HybridDataBSDiffPatcher bad(Buf(oldData), Buf(corrupt), "", 3, 30, true);
   Run(bad);
   EXPECT_EQ(bad.Error().value_or(""), "Operation failed, max retry reached :3");

@@ -12,6 +12,7 @@
 #include "netprobe/HybridNetTestUtility.h"
 #include "netprobe/Hybrid_SSOTester.h"
 #include "netprobe/ProbeTimer.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
@@ -35,6 +36,11 @@ class HybridUI_NetTestPanelTest {
   static void Layout(HybridUI_NetTestPanel& p) {
     p.RefreshItemPosition();
     p.ResizePanel();
+  }
+  // What the next redraw shows of the run state as it is now.
+  static void Redraw(HybridUI_NetTestPanel& p) {
+    p.RefreshBtnState();
+    p.UpdateTestPanel();
   }
 };
 
@@ -339,6 +345,11 @@ TEST_F(NetTestPanelTest, RunStatesButtonsAndTips) {
   EXPECT_NEAR(Platform::Time::time() - t0, 2.0, 0.26);
   EXPECT_EQ(p->TestId, 0);
   EXPECT_EQ(p->TargetId, 1);
+  EXPECT_FALSE(p->IsTesting());
+  HybridUI_NetTestPanelTest::Redraw(*p);
+  EXPECT_EQ(Tip(*p), "");
+  EXPECT_TRUE(StartVisible(*p));
+  EXPECT_FALSE(StopVisible(*p));
   player.Step(0.25);
   EXPECT_EQ(p->TestId, 1);
   // The download kind without addresses ends after 1 s: run complete.
@@ -464,12 +475,11 @@ TEST_F(NetTestPanelTest, LateCompletionOfADuplicateBaseChangesNoRow) {
   ASSERT_TRUE(Pump([&] { return Row(*p, T::DownloadResTest, 1) == S::TESTING; }, 0.5));
   EXPECT_EQ(Row(*p, T::DownloadResTest, 0), S::FAILED);
   ASSERT_TRUE(server.WaitForInFlight(2));
-  // The first request's 404 arrives (no frame time passes meanwhile).
-  ASSERT_TRUE(Pump([&] { return server.InFlight() == 1; }, 0));
-  for (int i = 0; i < 100; ++i) {
-    player.Step(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // The first request's 404 arrives: its completion is the only event the
+  // network posts meanwhile (the second request is held), and a frame without
+  // time delivers it.
+  ASSERT_TRUE(Testkit::WallUntil([&] { return server.InFlight() == 1 && Platform::MainThread::Pending() > 0; }));
+  player.Step(0);
   EXPECT_EQ(Row(*p, T::DownloadResTest, 1), S::TESTING);
   ASSERT_TRUE(p->dSupport);
   EXPECT_TRUE(p->dSupport->downloading);
@@ -580,6 +590,27 @@ TEST_F(NetTestPanelTest, GameServerKindThroughTheMainModule) {
   ASSERT_FALSE(Panel());
   latest(0, false);
   redraw();
+}
+
+TEST_F(NetTestPanelTest, GameServerKindWithoutAddressesShowsNoValidDataAndEndsAfterOneSecond) {
+  FakeMain::cdn = {};
+  FakeMain::game = {};
+  ASSERT_TRUE(FakeMain::Load());
+  HybridNetTestUtility::SetMainModule("Test.PanelMain");
+  HybridUI_NetTestPanel* p = ShowAndOpen(ENetTestPanelType::Initial);
+  ASSERT_EQ(Titles(*p).size(), 3u);
+  EXPECT_EQ(Names(*p, T::GameConnectTest), std::vector<std::string>{"[7893A5]No Valid Data[-]"});
+  EXPECT_EQ(Shown(*p, T::GameConnectTest), std::vector<std::string>{Word(S::FAILED)});
+  p->OnClickBtnStart();
+  while (p->TestId != 2 && p->TargetId >= 0) player.Step(0.25);
+  ASSERT_EQ(p->TestId, 2);
+  const double t0 = Platform::Time::time();
+  while (p->TargetId >= 0) player.Step(0.25);
+  EXPECT_NEAR(Platform::Time::time() - t0, 1.0, 0.26);
+  player.Step(0.25);
+  EXPECT_TRUE(p->Finished());
+  EXPECT_EQ(FakeMain::starts, 0) << "no addresses: the hot side is not asked";
+  EXPECT_EQ(Shown(*p, T::GameConnectTest), std::vector<std::string>{Word(S::FAILED)});
 }
 
 TEST_F(NetTestPanelTest, StopDuringTheDownloadKindLeavesLaterKindsWaiting) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 
 #include "netprobe/Hybrid_SSOTester.h"
 #include "testkit/LoopbackServer.h"
@@ -137,9 +136,11 @@ TEST_F(HttpTesterTest, AbortedProbeStaysTimedOut) {
   auto t = SSOTesterHttpWebRequest::GetTester(0);
   EXPECT_EQ(t->Status(), TestStatus::Timeout);
   // The server answers once released; the probe was aborted and its late
-  // completion changes nothing.
+  // completion changes nothing. The completion holds the tester until it has
+  // run and the request is gone: then nothing more can arrive.
+  const long held = t.use_count();
   server.ReleaseStalls();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(Testkit::WallUntil([&] { return t.use_count() < held; })) << "the aborted request lets go of its tester";
   EXPECT_EQ(t->Status(), TestStatus::Timeout);
   EXPECT_EQ(t->Error(), "Time out");
   EXPECT_EQ(t->Result(), std::nullopt);
@@ -157,7 +158,8 @@ TEST_F(HttpTesterTest, WatchdogAbortReachesTheServer) {
   SSOTesterHttpWebRequest::TestUrls();
   // The handler returns once the body is scripted; the drip follows.
   ASSERT_TRUE(Testkit::WallUntil([&] { return server.Count("/drip/ssoGetIP") == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A few pieces written one after another: the client is still reading.
+  ASSERT_TRUE(Testkit::WallUntil([&] { return server.SentBytes("/drip/ssoGetIP") >= 5; }));
   EXPECT_EQ(server.ClosedByClient("/drip/ssoGetIP"), 0);
   EXPECT_FALSE(SSOTesterHttpWebRequest::GetTester(0)->Finished());
   timer->Advance(90000);

@@ -35,6 +35,17 @@ std::string SSOTesterTraceroute::HostAddress() const {
   return _hostAddress;
 }
 
+bool SSOTesterTraceroute::TraceStarted() const {
+  std::shared_ptr<Trace> trace;
+  {
+    std::lock_guard<std::mutex> lock(_tm);
+    trace = _trace;
+  }
+  if (!trace || trace->attempt != CurrentAttempt()) return false;
+  std::lock_guard<std::mutex> lock(trace->m);
+  return trace->log.has_value();
+}
+
 void SSOTesterTraceroute::DoStartTest() {
   const std::string name = GetHost(Url());
   {

@@ -56,6 +56,9 @@ class SSOTesterTraceroute : public SorvaHot::SSOTester::SSOTesterBase<SSOTesterT
   std::string TesterName() const override { return "Traceroute"; }
   std::string HostName() const;
   std::string HostAddress() const;
+  // The current attempt's trace has written its first line: the lookup is
+  // over and the trace loop has begun (or already ended).
+  bool TraceStarted() const;
 
   // Runs the whole trace of the current attempt on the calling thread.
   void TraceRoute();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 #include <type_traits>
 
 #include "netprobe/FakeHostResolver.h"
 #include "netprobe/NetnsLab.h"
+#include "platform/engine/ThreadPool.h"
 #include "testkit/LoopbackWait.h"
 
 namespace SorvaHybrid {
@@ -102,6 +104,8 @@ TEST(SSOTesterTracerouteTest, TracesTheRoutedLab) {
   EXPECT_TRUE(t(4)->HostAddress() == "127.0.0.1" || t(4)->HostAddress() == "::1") << t(4)->HostAddress();
   EXPECT_EQ(Lines(*t(4)->Result()).size(), 3u) << "one hop to loopback";
 
+  // The watchdog is to stop traces under way: both have begun.
+  ASSERT_TRUE(Testkit::WallUntil([&] { return t(1)->TraceStarted() && t(2)->TraceStarted(); }));
   EXPECT_EQ(t(1)->Status(), TestStatus::Pending) << "an unreachable host never answers Success";
   EXPECT_EQ(t(2)->Status(), TestStatus::Pending);
   timer->Advance(90000);
@@ -159,6 +163,47 @@ TEST(SSOTesterTracerouteTest, NamesResolveOffTheMainThread) {
   EXPECT_EQ(t(3)->HostAddress(), "");
   EXPECT_EQ(t(3)->Error(), "Stopped under DoStopTest command");
   HostResolver::Install(nullptr);
+  ProbeTimer::Install(nullptr);
+}
+
+// The real lookup as well: with every pool thread held, TestUrls returns
+// with "localhost" still out; once the pool is free the name resolves to a
+// loopback address there and the trace begins.
+TEST(SSOTesterTracerouteTest, LocalhostResolvesOnThePoolWithTheRealResolver) {
+  auto timer = std::make_shared<ManualProbeTimer>();
+  ProbeTimer::Install(timer);
+  HostResolver::Install(nullptr);
+  const unsigned workers = Platform::ThreadPool::Size();
+  std::atomic<unsigned> held{0};
+  std::atomic<bool> free{false};
+  struct Free {
+    std::atomic<bool>& flag;
+    ~Free() {
+      flag.store(true);
+      flag.notify_all();
+      Platform::ThreadPool::WaitIdle();
+    }
+  } freeAtEnd{free};
+  for (unsigned i = 0; i < workers; ++i) {
+    Platform::ThreadPool::Run([&] {
+      ++held;
+      free.wait(false);
+    });
+  }
+  ASSERT_TRUE(Testkit::WallUntil([&] { return held.load() == workers; }));
+
+  SSOTesterTraceroute::Init({"http://localhost/"});
+  SSOTesterTraceroute::TestUrls();
+  auto t = SSOTesterTraceroute::GetTester(0);
+  EXPECT_EQ(t->Status(), TestStatus::Pending);
+  EXPECT_EQ(t->HostName(), "localhost");
+  EXPECT_EQ(t->HostAddress(), "") << "looked up before the pool was free";
+  free.store(true);
+  free.notify_all();
+  ASSERT_TRUE(Testkit::WallUntil([&] { return t->TraceStarted(); }));
+  EXPECT_TRUE(t->HostAddress() == "127.0.0.1" || t->HostAddress() == "::1") << t->HostAddress();
+  timer->Advance(90000);
+  EXPECT_TRUE(t->Finished());
   ProbeTimer::Install(nullptr);
 }
 

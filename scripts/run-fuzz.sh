@@ -26,7 +26,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
 
-work=$(mktemp -d /tmp/sorva-fuzz.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/sorva-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 artifacts=$build/artifacts
 mkdir -p "$artifacts"

@@ -18,8 +18,10 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/net/HttpRequest.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackWait.h"
+#include "testkit/TempFolder.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -38,8 +40,7 @@ struct PosterTest : ::testing::Test {
 
   void SetUp() override {
     Platform::Console::SetEcho(false);
-    dir = std::filesystem::temp_directory_path() / ("sorva-poster-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = Testkit::MakeTempFolder("sorva-poster");
     std::ofstream(dir / "dvid.bin") << "dev-123";
     Platform::Application::SetPersistentDataPath(dir.string());
     Platform::Application::SetDevice("Pixel 7", "Android OS 14 / API-34");
@@ -173,6 +174,60 @@ TEST_F(PosterTest, ProtocolErrorsRotateAndWrapAroundToTheFirstServer) {
   EXPECT_EQ(Reports(a).size(), 7u);
   EXPECT_EQ(Reports(b).size(), 6u);
   EXPECT_EQ(HybridErrorPoster::Instance()->QueuedForms(), 0u);
+}
+
+// A reply that fails as a data-processing error (a transfer coding the
+// client cannot undo) keeps the report on the same server.
+TEST_F(PosterTest, OtherErrorsStayOnTheSameServer) {
+  const LoopbackRoute undecodable{200, "ok", "text/plain", {{"Transfer-Encoding", "x-unknown"}}};
+  a.Route("/ssoGetIP", kPassProbe);
+  b.Route("/ssoGetIP", kPassProbe);
+  a.Route("/ssoCBundleError", undecodable);
+  b.Route("/ssoCBundleError", {200, "ok"});
+  a.Route("/check", undecodable);
+  auto check = Platform::HttpRequest::Post(a.Url("/check"), Platform::WebForm());
+  ASSERT_TRUE(check.Send());
+  ASSERT_TRUE(Testkit::WallUntil([&] { return check.isDone(); }));
+  ASSERT_EQ(check.result(), Platform::HttpResult::DataProcessingError) << check.error();
+
+  ProbeServers({a.Url("/"), b.Url("/")});
+  HybridErrorPoster::PostError(0, std::nullopt, "stays", "");
+  HybridErrorPoster::StartService();
+  // Two posts of three tries each, both to A.
+  ASSERT_TRUE(StepUntil([&] { return Reports(a).size() >= 6 || !Reports(b).empty(); }));
+  EXPECT_EQ(Reports(a).size(), 6u);
+  EXPECT_TRUE(Reports(b).empty());
+}
+
+// Posts are half a second apart: the next report is taken from the queue
+// five frames of 0.1 s after the last one came back. The queue tells both
+// moments: a failed report is put back when its post ends, and the next
+// report is taken in the frame the pause ends. Frames without time let the
+// post's own I/O land.
+TEST_F(PosterTest, PostsArePausedHalfASecondApart) {
+  a.Route("/ssoGetIP", kPassProbe);
+  a.Route("/ssoCBundleError", {500, "down"});
+  ProbeServers({a.Url("/")});
+  HybridErrorPoster::PostError(0, std::nullopt, "first", "");
+  HybridErrorPoster::PostError(0, std::nullopt, "second", "");
+  HybridErrorPoster::StartService();
+  auto poster = HybridErrorPoster::Instance();
+  auto queued = [&] { return poster->QueuedForms(); };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (queued() != 1 && std::chrono::steady_clock::now() < limit) player.Step(0);  // "first" taken
+  while (queued() != 2 && std::chrono::steady_clock::now() < limit) {  // "first" put back: the pause begins
+    player.Step(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(queued(), 2u);
+  int frames = 0;
+  while (queued() == 2 && frames < 100) {
+    player.Step(0.1);
+    ++frames;
+  }
+  EXPECT_EQ(queued(), 1u) << "\"second\" taken";
+  EXPECT_GE(frames, 5);
+  EXPECT_LE(frames, 6);
 }
 
 TEST_F(PosterTest, FinishedEndsTheReporterOnceItsQueueIsEmpty) {

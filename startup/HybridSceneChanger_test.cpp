@@ -17,6 +17,7 @@
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "startup/HybridStart.h"
+#include "testkit/TempFolder.h"
 
 namespace SorvaHybrid {
 namespace {
@@ -30,7 +31,7 @@ std::string Bundle(const std::string& marker) {
 }
 
 struct ChangerTest : ::testing::Test {
-  fs::path root = fs::temp_directory_path() / ("sorva-changer-" + std::to_string(::getpid()));
+  fs::path root = Testkit::MakeTempFolder("sorva-changer");
   // Declared before the player, so the folder goes after the player's last writes.
   struct RemoveOnExit {
     fs::path dir;
@@ -59,6 +60,7 @@ struct ChangerTest : ::testing::Test {
   }
   void TearDown() override {
     HybridStart::SetHybridChoose(nullptr);
+    Platform::SceneManager::SetLoadingSteps({});
   }
 
   fs::path Local() const { return persistent / HybridSceneChanger::LocalRelativePath(); }
@@ -112,6 +114,21 @@ TEST_F(ChangerTest, FirstLaunchCopiesTheBundleThenTheSceneReplacesTheStartScene)
   EXPECT_TRUE(asked.empty());
   HybridSceneChanger::ClearInstance();  // none left: nothing happens
   player.Step();
+}
+
+// The scene's activation is switched on in the frame its load reports 0.9,
+// and not at 0.5 or 0.89.
+TEST_F(ChangerTest, ActivationIsAllowedInTheFrameTheLoadReaches0_9) {
+  Write(package / HybridSceneChanger::kBundleName, Bundle("Hero"));
+  Write(Local(), Bundle("Hero"));
+  Platform::SceneManager::SetLoadingSteps({0.5f, 0.89f});
+  std::vector<std::pair<float, bool>> frames;  // the initial scene's load after each frame: progress, allowed
+  ASSERT_TRUE(RunChanger([&] {
+    auto load = Platform::SceneManager::LastLoad();
+    if (load && !load->isDone()) frames.emplace_back(load->progress(), load->allowSceneActivation());
+  }));
+  EXPECT_EQ(frames, (std::vector<std::pair<float, bool>>{{0.0f, false}, {0.5f, false}, {0.89f, false}, {0.9f, true}}));
+  EXPECT_EQ(ActiveScene(), "InitialScene");
 }
 
 TEST_F(ChangerTest, PersistentCopyIsKeptWhenItMatchesAndReplacedWhenItDoesNot) {

@@ -415,7 +415,18 @@ TEST_F(LaunchBase, NoPassedServerAfterThreeProbeRunsShowsConnectFail) {
   Run([] { return false; }, 20);
   EXPECT_EQ(probes(), 1u);
   EXPECT_TRUE(OpenBoxes().empty());
+  using Testers = SorvaHot::SSOTester::SSOTesterHttpWebRequest;
+  const auto second = Testers::GetTester(0);
   timer->Advance(90000);
+  // The third run begins with two 1 s pauses: a new set after the first,
+  // its probes started after the second.
+  const double stopped = manualSeconds;
+  ASSERT_TRUE(Run([&] {
+    auto t = Testers::GetTester(0);
+    return t && t != second && t->Status() != SorvaHot::SSOTester::TestStatus::InvalidUrl;
+  })) << Describe();
+  EXPECT_GE(manualSeconds - stopped, 1.99);
+  EXPECT_LT(manualSeconds - stopped, 2.2);
   ASSERT_TRUE(Run([] { return !OpenBoxes().empty(); })) << Describe();
   EXPECT_EQ(probes(), 2u);
   auto* box = OpenBoxes()[0];

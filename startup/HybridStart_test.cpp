@@ -174,7 +174,11 @@ const LaunchRow kRows[] = {
      },
      kFull, [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
     {"PatchLineOfOtherVersionMeansFullDownload",
-     [](Launch& l) { l.PatchWithList([](const std::string& line) { return "0" + line.substr(1); }); }, kFull,
+     [](Launch& l) {
+       // Another first hex digit of the old blob's hash, whatever the built blob's hash is.
+       l.PatchWithList([](const std::string& line) { return (line[0] == '0' ? "1" : "0") + line.substr(1); });
+     },
+     kFull,
      [](Launch& l) { EXPECT_EQ(l.cdnPaths(), (std::vector<std::string>{M, L, H})); }},
 };
 
@@ -331,7 +335,10 @@ const FaultRow kFaults[] = {
     {"PackageBlobWrongMD5", "[HT-003] read part0 h failed",
      [](Fault& f) {
        f.Package(f.v1);
-       SorvaHotTest::WriteFile(f.package + "/__svxh", Bytes(f.v1.summary.lengthOut, 7));
+       // One byte flipped: same length, another MD5 whatever the built blob is.
+       Bytes blob = SorvaHotTest::ReadFile(f.package + "/__svxh");
+       blob[blob.size() / 2] ^= 0xFF;
+       SorvaHotTest::WriteFile(f.package + "/__svxh", blob);
        f.Serve(f.v1);
      },
      [](Fault&) { return std::string(); },
@@ -426,7 +433,9 @@ const FaultRow kFaults[] = {
        f.FullRelease();
        f.Package(f.v1);
        f.Serve(f.v2);
-       f.Route(H, 200, std::string(f.v2.summary.lengthOut, 'q'));
+       std::string blob = Text(SorvaHotTest::ReadFile(f.v2.cdn + "/android/hid/h"));
+       blob[blob.size() / 2] = static_cast<char>(blob[blob.size() / 2] ^ 0xFF);
+       f.Route(H, 200, blob);
      },
      [](Fault& f) { return f.Root() + "/h"; }, [](Fault& f) { f.ServeFile(H, f.v2.cdn + "/android/hid/h"); }},
     {"ManifestTempIsAFolder", "[HT-012] save m failed",

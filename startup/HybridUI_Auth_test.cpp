@@ -25,6 +25,7 @@
 #include "startup/HybridUI_Eula.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackWait.h"
+#include "testkit/TempFolder.h"
 
 namespace SorvaHybrid::Auth {
 namespace {
@@ -45,8 +46,7 @@ struct AuthTest : ::testing::Test {
 
   void SetUp() override {
     Platform::Console::SetEcho(false);
-    char tmpl[] = "/tmp/sorva-auth-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = Testkit::MakeTempFolder("sorva-auth");
     Platform::Application::Reset();
     Platform::Application::SetPersistentDataPath(dir.string());
     Platform::PlayerPrefs::Reload();

@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Resources.h"
+#include "testkit/TempFolder.h"
 
 using Platform::Application;
 using Platform::Resources;
@@ -68,10 +69,9 @@ TEST(Multilanguage, EnglishTextsAndTheMissingKeyText) {
 
 TEST(Multilanguage, LanguageWithoutResourceStaysAbsentAndRetries) {
   // A folder of built-in resources without the Thai texts.
-  char folder[] = "/tmp/sorva-texts-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string folder = Testkit::MakeTempFolder("sorva-texts");
   struct Remove {
-    const char* dir;
+    std::string dir;
     ~Remove() { std::filesystem::remove_all(dir); }
   } remove{folder};
   Resources::SetFolder(folder);

@@ -67,6 +67,7 @@ struct LoopbackServer::Impl {
   std::map<std::string, LoopbackRoute> routes;
   std::vector<LoggedRequest> log;
   std::map<std::string, int> closedByClient;
+  std::map<std::string, uint64_t> sentBytes;
   int inFlight = 0;
   int maxInFlight = 0;
   bool gateOpen = false;
@@ -205,7 +206,11 @@ struct LoopbackServer::Impl {
         n = std::min(n, drip);
       }
       const char* data = generated ? PatternBuffer().data() + offset % kPattern : body->data() + offset;
-      if (sink.write(data, n)) return true;
+      if (sink.write(data, n)) {
+        std::lock_guard lock(mutex);
+        sentBytes[path] += n;
+        return true;
+      }
       // The client went away before the whole body was sent.
       std::lock_guard lock(mutex);
       if (!stopping) ++closedByClient[path];
@@ -257,6 +262,12 @@ int LoopbackServer::ClosedByClient(const std::string& path) const {
   std::lock_guard lock(_impl->mutex);
   auto it = _impl->closedByClient.find(path);
   return it == _impl->closedByClient.end() ? 0 : it->second;
+}
+
+uint64_t LoopbackServer::SentBytes(const std::string& path) const {
+  std::lock_guard lock(_impl->mutex);
+  auto it = _impl->sentBytes.find(path);
+  return it == _impl->sentBytes.end() ? 0 : it->second;
 }
 
 int LoopbackServer::InFlight() const {

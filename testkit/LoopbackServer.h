@@ -63,6 +63,9 @@ class LoopbackServer {
   // connection while the server was still writing, e.g. an abort seen
   // during a slow drip).
   int ClosedByClient(const std::string& path) const;
+  // Body bytes written to clients on this path so far (a slow drip counts up
+  // piece by piece).
+  uint64_t SentBytes(const std::string& path) const;
   int InFlight() const;     // handlers running now
   int MaxInFlight() const;  // most handlers ever running at once
   // Blocks until at least `count` handlers are running; false after a

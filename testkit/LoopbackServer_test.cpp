@@ -1,8 +1,10 @@
 // The kit's scripted routes as the curl tool sees them, so tests built on the
 // kit stand on behaviour checked by a client we did not write.
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 #include "testkit/RawConnection.h"
 #include "testkit/ShellCommand.h"
+#include "testkit/TempFolder.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ TEST(LoopbackServer, RoutesBehaveAsScriptedForCurl) {
     SCOPED_TRACE(c.name);
     std::string path = std::string("/") + c.name;
     server.Route(path, c.route);
-    std::string out = "/tmp/loopback_" + std::to_string(getpid()) + "_" + c.name;
+    std::string out = TempRoot() + "/loopback_" + std::to_string(getpid()) + "_" + c.name;
     int status = -1;
     std::string code = Shell("curl -s " + std::string(c.curlArgs) + " -o " + out + " -w '%{http_code}' " + server.Url(path),
                            &status);
@@ -58,6 +60,10 @@ TEST(LoopbackServer, RoutesBehaveAsScriptedForCurl) {
     EXPECT_EQ(code, c.expectCode);
     std::string body = Shell("cat " + out, &status);
     EXPECT_EQ(body, c.expectBody);
+    if (c.route.redirectTo.empty() && std::string_view(c.curlArgs) != "--compressed") {
+      // Counted just after each write returns, so maybe a moment after curl is done.
+      EXPECT_TRUE(WallUntil([&] { return server.SentBytes(path) == body.size(); })) << server.SentBytes(path);
+    }
     std::remove(out.c_str());
   }
   int status = -1;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "testkit/TempFolder.h"
+
 namespace Testkit {
 namespace {
 constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
@@ -21,7 +23,7 @@ TrustedCertOutcome RunTrustingCert(const LoopbackCert& cert, const std::function
     outcome.skipped = "needs root to mount a private CA bundle";
     return outcome;
   }
-  const std::string pem = "/tmp/sorva_trusted_" + std::to_string(::getpid()) + ".pem";
+  const std::string pem = MakeTempFile("sorva-trusted");
   std::ofstream(pem) << cert.certPem;
   std::fflush(nullptr);
   const pid_t pid = ::fork();

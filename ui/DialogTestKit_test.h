@@ -27,6 +27,7 @@
 #include "platform/ui/UILabel.h"
 #include "ui/DialogSettings.h"
 #include "ui/UIDialogs.h"
+#include "testkit/TempFolder.h"
 
 namespace dialogtest {
 
@@ -76,8 +77,7 @@ struct DialogFixture : ::testing::Test {
 
   void SetUp() override {
     Platform::Console::SetEcho(false);
-    char tmpl[] = "/tmp/sorva-dialogs-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = Testkit::MakeTempFolder("sorva-dialogs");
     Platform::Application::Reset();
     Platform::Application::SetPersistentDataPath(dir.string());
     Platform::Application::SetEngineVersion("2021.3.16f1");

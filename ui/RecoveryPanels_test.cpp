@@ -5,10 +5,12 @@
 
 #include "bridge/PlatformUtilies.h"
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/sdk/AIHelpSupport.h"
 #include "ui/DialogTestKit_test.h"
+#include "ui/DialogSettings.h"
 #include "ui/GameButtonPanel.h"
 #include "ui/GameFailedMessageBox.h"
 #include "ui/GameRestart.h"
@@ -179,18 +181,28 @@ TEST_F(RecoveryTest, FailedBoxCaptionsReportsAndClearsTheCacheWithTheSameRestart
 }
 
 TEST_F(RecoveryTest, ReinstallQuitsThenOpensTheChannelsPage) {
+  // Addresses of this test's own, one per row of the table.
+  const nlohmann::json pages = {{"sorva_onestore", "https://store.one.test/a"},
+                                {"sorva_google_vudra", "https://apk.test/b.apk"},
+                                {"sorva_google", "https://play.test/c"},
+                                {"sorva_google_arab", "https://play.test/c-arab"},
+                                {"sorva_ios", "https://app.test/d"},
+                                {"sorva_ios_arab", "https://app.test/d-arab"}};
+  Platform::Resources::Install("DialogSettings",
+                               nlohmann::json{{"_reinstallPages", pages}, {"_reinstallReferral", "https://refer.test/e"}}.dump());
+  DialogSettings::Unload();
   struct Case {
     const char* channel;
     const char* page;
   } cases[] = {
-      {"sorva_onestore", "https://onestore.example.invalid/apps/sorva-sample"},
-      {"sorva_google_vudra", "https://download.example.invalid/sorva-sample.apk"},
-      {"sorva_google", "https://play.google.com/store/apps/details?id=com.sorva.sample"},
-      {"sorva_google_arab", "https://play.google.com/store/apps/details?id=com.sorva.sample.arab"},
-      {"sorva_ios", "https://apps.apple.com/app/id0000000001"},
-      {"sorva_ios_arab", "https://apps.apple.com/app/id0000000002"},
-      {"Sorva_Google", "https://sorva.onelink.example.invalid/reinstall"},  // exact match only
-      {"sorva_huawei", "https://sorva.onelink.example.invalid/reinstall"},
+      {"sorva_onestore", "https://store.one.test/a"},
+      {"sorva_google_vudra", "https://apk.test/b.apk"},
+      {"sorva_google", "https://play.test/c"},
+      {"sorva_google_arab", "https://play.test/c-arab"},
+      {"sorva_ios", "https://app.test/d"},
+      {"sorva_ios_arab", "https://app.test/d-arab"},
+      {"Sorva_Google", "https://refer.test/e"},  // exact match only
+      {"sorva_huawei", "https://refer.test/e"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channel);
@@ -198,8 +210,7 @@ TEST_F(RecoveryTest, ReinstallQuitsThenOpensTheChannelsPage) {
     InstallRuntimeData({{"_channel", c.channel}});
     auto* go = GameObject::Create("failed");
     go->AddComponent<GameFailedMessageBox>()->OnReInstallClick();
-    EXPECT_TRUE(Platform::Application::QuitRequested());
-    EXPECT_EQ(Platform::Application::OpenedURLs(), std::vector<std::string>{c.page});
+    EXPECT_EQ(Platform::Application::Requests(), (std::vector<std::string>{"Quit", std::string("OpenURL ") + c.page}));
   }
 }
 

@@ -106,6 +106,21 @@ TEST_F(UICommonTest, ABoxDestroyedOtherwiseKeepsItsSlotUntilABoxBelowCloses) {
   EXPECT_TRUE(UICommon::messageBoxStack.empty());
 }
 
+TEST_F(UICommonTest, RemovingABoxThatIsNotOnTheStackChangesNothing) {
+  auto a = Open("a"), b = Open("b"), x = Open("x");
+  UICommon::RemoveMessageBox(x.Get());  // the top box leaves; its object stays
+  for (MessageBox* gone : {x.Get(), x.Get(), static_cast<MessageBox*>(nullptr)}) {
+    UICommon::RemoveMessageBox(gone);
+    player.Step();
+    ASSERT_EQ(UICommon::messageBoxStack.size(), 2u);
+    EXPECT_EQ(UICommon::messageBoxStack[0].Get(), a.Get());
+    EXPECT_EQ(UICommon::messageBoxStack[1].Get(), b.Get());
+    EXPECT_TRUE(a && b && x);
+    EXPECT_EQ(UICommon::currentMessageBoxZ, 400);
+    EXPECT_EQ(UICommon::currentMessageBoxCameraDepth, 12);
+  }
+}
+
 TEST_F(UICommonTest, MaskClosesOnlyBoxesThatAskForIt) {
   for (bool outside : {false, true}) {
     auto box = Open("m");
@@ -209,6 +224,19 @@ TEST_F(UICommonTest, PreserveBoxMakesOneIconPerLinkPairAndOpensOnlySafeLinks) {
   EXPECT_EQ(icons[2]->name(), "Icon");  // "logo_aihelp" takes the generic template
   for (auto* icon : icons) Platform::UIEvents::Click(icon);
   EXPECT_EQ(Platform::Application::OpenedURLs(), std::vector<std::string>{"https://fb.example/a%20b%20c"});
+}
+
+TEST_F(UICommonTest, PreserveBoxWithoutTheSupportIconKeepsOnlyTheLinks) {
+  Platform::AIHelpSupport::Recorder().Reset();
+  auto box = UICommon::ShowPreserveMessageBox("p", std::vector<std::string>{"logo_fb", "https://fb.example/", "x", "https://x.example/"},
+                                              "ok", {}, "", std::nullopt, {}, 0, /*showAIHelpBtn=*/false);
+  auto* preserve = dynamic_cast<PreserveMessageBox*>(box.Get());
+  ASSERT_TRUE(preserve);
+  auto icons = preserve->iconGrid->GetChildList();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0]->name(), "Facebook");
+  EXPECT_EQ(icons[1]->name(), "Icon");
+  EXPECT_EQ(Platform::AIHelpSupport::Recorder().Count("Init"), 0) << "no support icon: the support SDK is not set up";
 }
 
 TEST_F(UICommonTest, LinksOpenUnlessTheirSchemeRunsScriptOrReadsFiles) {

@@ -72,6 +72,7 @@
 #include "startup/HybridStartSceneJson.h"
 #include "startup/HybridUISetup.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempFolder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -288,8 +289,7 @@ struct ChildArgs {
 int Child(const ChildArgs& a) {
   const bool patchRoad = a.road == "patch";
   SorvaHybrid::HybridDataCryptor::SetKeys(BenchKeys());
-  char tmpl[] = "/tmp/sorva-bench-launch-XXXXXX";
-  const std::string work = mkdtemp(tmpl);
+  const std::string work = Testkit::MakeTempFolder("sorva-bench-launch");
   const std::string persistent = work + "/persistent", package = work + "/package";
   fs::create_directories(persistent);
   fs::create_directories(package);
@@ -531,9 +531,8 @@ int main(int argc, char** argv) {
 
   Testkit::LoopbackServer sso, cdn;
   const std::string self = fs::canonical("/proc/self/exe").string();
-  char tmpl[] = "/tmp/sorva-bench-tools-XXXXXX";
-  const std::string tools = mkdtemp(tmpl);
-  const std::string errors = std::string(tmpl) + ".launch-stderr";
+  const std::string tools = Testkit::MakeTempFolder("sorva-bench-tools");
+  const std::string errors = tools + ".launch-stderr";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each round's line as it comes
   bool ok = true;
   struct Figures {

@@ -9,6 +9,7 @@
 #include "platform/android/Utf16BE.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FileUtil.h"
+#include "testkit/TempFolder.h"
 
 using namespace Platform;
 using detail::CallKind;
@@ -151,7 +152,7 @@ TEST(JavaBridge, StaticAndInstanceMethodsAreNotInterchangeable) {
 
 TEST(JavaBridge, ReaderCopiesAPackagedFile) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("sorva-reader-" + std::to_string(::getpid()));
+  const fs::path root = Testkit::MakeTempFolder("sorva-reader");
   fs::create_directories(root / "pkg");
   std::ofstream(root / "pkg" / "blob.bin", std::ios::binary) << std::string("\x01\x02payload", 9);
   Application::SetStreamingAssetsPath((root / "pkg").string());

@@ -7,14 +7,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "testkit/TempFolder.h"
+
 namespace {
 
 // What iconv makes of the same UTF-8 text.
 std::string Iconv(const std::string& utf8) {
-  char path[] = "/tmp/sorva-u16-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return "<mkstemp failed>";
-  ::close(fd);
+  const std::string path = Testkit::MakeTempFile("sorva-u16");
   std::ofstream(path, std::ios::binary) << utf8;
   std::string cmd = std::string("iconv -f UTF-8 -t UTF-16BE ") + path;
   std::string out;
@@ -24,7 +23,7 @@ std::string Iconv(const std::string& utf8) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
   }
-  ::unlink(path);
+  ::unlink(path.c_str());
   return out;
 }
 

@@ -17,6 +17,7 @@ struct State {
   NetworkReachability reach = NetworkReachability::ReachableViaLocalAreaNetwork;
   std::vector<std::string> urls;
   bool quit = false;
+  std::vector<std::string> requests;  // "OpenURL <url>" and "Quit", in order
   std::string model = "SorvaHost";
   std::string os = "Linux";
 };
@@ -68,16 +69,19 @@ void Application::SetDevice(std::string model, std::string os) {
 void Application::OpenURL(const std::string& url) {
   std::lock_guard lock(g_mutex);
   S().urls.push_back(url);
+  S().requests.push_back("OpenURL " + url);
 }
 std::vector<std::string> Application::OpenedURLs() { SORVA_GET(urls); }
 void Application::Quit() {
   {
     std::lock_guard lock(g_mutex);
     S().quit = true;
+    S().requests.push_back("Quit");
   }
   Console::Log("Application.Quit");
 }
 bool Application::QuitRequested() { SORVA_GET(quit); }
+std::vector<std::string> Application::Requests() { SORVA_GET(requests); }
 void Application::Reset() {
   std::lock_guard lock(g_mutex);
   S() = State{};

@@ -33,6 +33,9 @@ class Application {
   static std::vector<std::string> OpenedURLs();
   static void Quit();
   static bool QuitRequested();
+  // Tests: the URLs opened and the quit, in the order they were asked for
+  // ("OpenURL <url>", "Quit").
+  static std::vector<std::string> Requests();
 
   static std::string deviceModel();
   static std::string operatingSystem();

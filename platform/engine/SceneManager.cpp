@@ -14,11 +14,22 @@ std::vector<SceneManager::BuildScene>& BuildList() {
   return l;
 }
 int g_loads = 0;
+std::vector<float> g_loadingSteps;
+std::weak_ptr<SceneLoadOperation> g_lastLoad;
+std::shared_ptr<SceneLoadOperation> Started(std::shared_ptr<SceneLoadOperation> op) {
+  AsyncOperation::Track(op);
+  g_lastLoad = op;
+  return op;
+}
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 }  // namespace
 
 void SceneLoadOperation::Step() {
   if (!loaded_) {
+    if (steps_ < g_loadingSteps.size()) {
+      SetProgress(g_loadingSteps[steps_++]);
+      return;
+    }
     loaded_ = true;
     SetProgress(0.9f);
     return;
@@ -62,9 +73,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int index, Load
     return nullptr;
   }
   const auto& s = BuildList()[index];
-  auto op = std::make_shared<SceneLoadOperation>(s.name, index, s.data, mode);
-  AsyncOperation::Track(op);
-  return op;
+  return Started(std::make_shared<SceneLoadOperation>(s.name, index, s.data, mode));
 }
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
@@ -73,9 +82,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(const std::stri
   for (auto& b : AssetBundle::Loaded()) {
     for (const auto& path : b->GetAllScenePaths()) {
       if (path == name || Stem(path) == name) {
-        auto op = std::make_shared<SceneLoadOperation>(Stem(path), -1, *b->SceneData(path), mode);
-        AsyncOperation::Track(op);
-        return op;
+        return Started(std::make_shared<SceneLoadOperation>(Stem(path), -1, *b->SceneData(path), mode));
       }
     }
   }
@@ -85,5 +92,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(const std::stri
 
 Scene* SceneManager::GetActiveScene() { return World::Get().ActiveScene(); }
 int SceneManager::LoadCount() { return g_loads; }
+void SceneManager::SetLoadingSteps(std::vector<float> steps) { g_loadingSteps = std::move(steps); }
+std::shared_ptr<SceneLoadOperation> SceneManager::LastLoad() { return g_lastLoad.lock(); }
 
 }  // namespace Platform

@@ -29,6 +29,7 @@ class SceneLoadOperation final : public AsyncOperation {
   std::string data_;
   LoadSceneMode mode_;
   bool loaded_ = false;
+  size_t steps_ = 0;  // scripted progress values reported so far
   std::string error_;
 };
 
@@ -48,6 +49,11 @@ class SceneManager {
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
   static Scene* GetActiveScene();
   static int LoadCount();  // scenes activated so far (tests)
+  // Tests: progress values every load reports, one a frame, before it
+  // reaches 0.9 (none by default: 0.9 in its first frame).
+  static void SetLoadingSteps(std::vector<float> steps);
+  // Tests: the load started last, while it is alive.
+  static std::shared_ptr<SceneLoadOperation> LastLoad();
 };
 
 }  // namespace Platform
