@@ -2,6 +2,8 @@
 // record, cameras, the hook, the network wait, the server-closed stop, the
 // account lookup and the mended cases of the local check and code loading.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/MD5Helper.h"
 #include "bridge/BaseDefine_Split.h"
@@ -11,6 +13,7 @@
 #include "hotupdate/BinarySerializer.h"
 #include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/FileUtil.h"
 #include "startup/HybridSceneChanger.h"
 #include "startup/HybridStart.h"
 #include "startup/HybridStartTestSupport.h"
@@ -331,6 +334,38 @@ TEST_P(Repairs, NextLaunchRepairsTheLocalCopy) {
 
 INSTANTIATE_TEST_SUITE_P(LocalCopies, Repairs, ::testing::ValuesIn(kRepairs),
                          [](const ::testing::TestParamInfo<Repair>& info) { return std::string(info.param.name); });
+
+// What killed writers and movers left beside the data files goes when an
+// up-to-date launch checks its local copy, though nothing is written: the
+// writers' temporaries that nobody holds (whatever process has the pid in
+// their names now) and the movers' unmoved copies. A temporary a writer
+// still holds, and names that are not the data files' temporaries, stay.
+TEST_F(LaunchBase, LocalCheckRemovesWhatKilledWritersLeft) {
+  Package(v1);
+  Local(v1);
+  Serve(v1);
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string m = LocalManifestPath(), d = LocalDataPath();
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::string> left = {d + ".tmp." + std::to_string(dead) + ".0", d + ".tmp." + self + ".9",
+                                         m + ".tmp.1", m + "@temp@.tmp." + std::to_string(dead) + ".0",
+                                         d + "@temp@", m + "@temp@"};
+  const std::vector<std::string> others = {d + ".tmp.x", persistent + "/other.tmp." + self + ".0", d + "@temp"};
+  for (const auto& f : left) SorvaHotTest::WriteFile(f, Bytes(f.size() % 2 ? 3u << 20 : 100, 7));
+  for (const auto& f : others) SorvaHotTest::WriteFile(f, Bytes(10, 1));
+  auto held = Platform::FileUtil::LockedTemporary::Create(d);
+  ASSERT_TRUE(held.Valid());
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  EXPECT_TRUE(HybridStart::_loadFinished) << Describe();
+  ExpectLocal(v1);
+  for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : others) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::exists(held.Path()));
+  held.Discard();
+}
 
 // Local files made by hand: a manifest whose items the test chooses over a
 // plain blob of one metadata image and one code module, served as the
