@@ -424,6 +424,105 @@ TEST_F(HandMade, ItemOutsideTheBlobShowsTheCheckFailure) {
   EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
 }
 
+// A release whose manifest names a good blob but is itself one that code
+// loading would refuse is refused by the update, before anything is stored:
+// the remote manifest's check (HT-005) for what the manifest alone shows,
+// the full download's check (HT-011) for a plain length that the blob does
+// not have. The manifest is the served one, remade with one change.
+using SorvaHybrid::HybridManifest;
+using SorvaHybrid::HybridManifestItem;
+struct Remade {
+  const char* name;
+  bool fromLocal;  // remade from the local version's manifest (no update due)
+  std::function<HybridManifest(const HybridManifest&)> change;
+  const char* code;  // "" when the launch loads
+};
+void PrintTo(const Remade& r, std::ostream* os) { *os << r.name; }
+struct HostileManifest : LaunchBase, ::testing::WithParamInterface<Remade> {};
+
+HybridManifest With(const HybridManifest& m, std::optional<std::string> hashIn, int32_t lengthIn,
+                    HybridManifest::Items meta, HybridManifest::Items data) {
+  return HybridManifest(lengthIn, std::move(hashIn), m.LengthOut(), m.HashOut(), m.Version(), std::move(meta),
+                        std::move(data));
+}
+HybridManifest::Items Changed(HybridManifest::Items items, const std::function<void(std::vector<std::optional<HybridManifestItem>>&)>& f) {
+  f(*items);
+  return items;
+}
+
+const Remade kRemade[] = {
+    {"AsServed", false, [](const HybridManifest& m) { return m; }, ""},
+    {"EmptyHashIn", false,
+     [](const HybridManifest& m) { return With(m, "", m.LengthIn(), m.MetaItems(), m.DataItems()); },
+     "[HT-005] check part2 m failed"},
+    {"NoHashIn", false,
+     [](const HybridManifest& m) { return With(m, std::nullopt, m.LengthIn(), m.MetaItems(), m.DataItems()); },
+     "[HT-005] check part2 m failed"},
+    {"ItemPastTheBlob", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.back() = HybridManifestItem(v.back()->Start(), v.back()->Length() + 1);
+                   }));
+     },
+     "[HT-005] check part2 m failed"},
+    {"NegativeStart", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), Changed(m.MetaItems(), [](auto& v) {
+                     v.front() = HybridManifestItem(-1, v.front()->Length());
+                   }), m.DataItems());
+     },
+     "[HT-005] check part2 m failed"},
+    {"MissingItem", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.push_back(std::nullopt);
+                   }));
+     },
+     "[HT-005] check part2 m failed"},
+    // The item fits the length claimed, which the blob does not have.
+    {"LongerThanItsBlob", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn() + 1, m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.back() = HybridManifestItem(v.back()->Start(), v.back()->Length() + 1);
+                   }));
+     },
+     "[HT-011] read part2 h failed"},
+    // Nothing is to be stored: the launch goes on with the local copy.
+    {"LocalBlobWithoutHashIn", true,
+     [](const HybridManifest& m) { return With(m, "", m.LengthIn(), m.MetaItems(), m.DataItems()); }, ""},
+};
+
+TEST_P(HostileManifest, RefusedBeforeAnythingIsStored) {
+  const Remade& row = GetParam();
+  FullRelease();
+  Package(v1);
+  Local(v1);
+  Serve(v2);
+  const Release& base = row.fromLocal ? v1 : v2;
+  auto plain = SorvaHybrid::DataCipher::Transform(false, SorvaHotTest::ReadFile(base.cdn + "/android/hid/m"), TestKeys());
+  ASSERT_TRUE(plain.success);
+  auto served = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(plain.result);
+  ASSERT_TRUE(served);
+  auto bytes = ChangeList::BinarySerializer::ConvertToBytes(row.change(*served));
+  ASSERT_TRUE(bytes);
+  const Bytes remade = SorvaHybrid::DataCipher::Transform(true, *bytes, TestKeys()).result;
+  cdn.Route("/cdn/android/hid/m", {200, Text(remade)});
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  if (std::string(row.code).empty()) {
+    EXPECT_TRUE(HybridStart::_loadFinished) << Describe();
+    EXPECT_EQ(SorvaHotTest::ReadFile(LocalManifestPath()), row.fromLocal ? SorvaHotTest::ReadFile(v1.package + "/__svxm") : remade);
+    EXPECT_EQ(SorvaHotTest::ReadFile(LocalDataPath()), SorvaHotTest::ReadFile(base.cdn + "/android/hid/h"));
+    return;
+  }
+  EXPECT_EQ(BoxText(OpenBoxes()[0]), std::string(row.code) + "\n" + Multilanguage::GetString("ClientError"));
+  EXPECT_FALSE(HybridStart::_loadFinished);
+  ExpectLocal(v1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, HostileManifest, ::testing::ValuesIn(kRemade),
+                         [](const ::testing::TestParamInfo<Remade>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace StartupTest
 

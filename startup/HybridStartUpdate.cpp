@@ -15,6 +15,7 @@
 #include "hotupdate/HybridDataCryptor.h"
 #include "hotupdate/HybridDataWriter.h"
 #include "platform/engine/ThreadPool.h"
+#include "startup/HybridManifestCheck.h"
 #include "startup/HybridPatchList.h"
 #include "startup/HybridStart.h"
 
@@ -74,6 +75,8 @@ Platform::Routine HybridStart::UpdateHybridData() {
       Chooser("[HT-004] read secondary m failed", SorvaHot::Format("{0}=={1}=={2}/m", _rdrCount, _rdrDesc, H)), -1, -1,
       0, 0, -1);
 
+  const std::string localHashOut = _localManifest ? _localManifest->HashOut().value_or("") : "";
+  const int32_t localLengthOut = _localManifest ? _localManifest->LengthOut() : 0;
   std::optional<HybridManifest> remote;
   co_await WaitUntilSuccess<HybridDataCryptor>::Run(
       [&](int r, int t) {
@@ -84,13 +87,17 @@ Platform::Routine HybridStart::UpdateHybridData() {
         if (!plain || plain->empty()) return false;
         auto manifest = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(*plain);
         if (!manifest || !manifest->HashOut() || manifest->HashOut()->empty()) return false;
+        // A manifest that is to be stored must be one that code loading
+        // takes (its blob's own length is checked on either road), or every
+        // later launch would stop at code loading until the next release.
+        if (*manifest->HashOut() != localHashOut &&
+            (manifest->LengthIn() < 0 || !LoadableWith(*manifest, static_cast<uint64_t>(manifest->LengthIn()))))
+          return false;
         remote = std::move(manifest);
         return true;
       },
       Chooser("[HT-005] check part2 m failed"), -1, -1, 0, 0, -1);
 
-  const std::string localHashOut = _localManifest ? _localManifest->HashOut().value_or("") : "";
-  const int32_t localLengthOut = _localManifest ? _localManifest->LengthOut() : 0;
   if (*remote->HashOut() == localHashOut) co_return;
 
   // 2. The patch list.
@@ -184,7 +191,10 @@ Platform::Routine HybridStart::UpdateHybridData() {
         },
         [&](HybridWebDataReader& reader) {
           newStored = reader.TakeData();
-          return newStored && static_cast<int64_t>(newStored->size()) == remote->LengthOut();
+          // The patch road checks the plain length after patching; here the
+          // last block tells it, so the manifest's items lie inside the blob.
+          return newStored && static_cast<int64_t>(newStored->size()) == remote->LengthOut() &&
+                 PlainLengthOf(*newStored) == static_cast<uint64_t>(remote->LengthIn());
         },
         Chooser("[HT-011] read part2 h failed", blobUrl), -1, -1, 0, 0, -1);
   }
