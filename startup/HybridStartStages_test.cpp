@@ -315,6 +315,11 @@ const Repair kRepairs[] = {
      [](LaunchBase& l) {
        fs::copy_file(l.v2.package + "/__svxh", l.LocalDataPath(), fs::copy_options::overwrite_existing);
      }},
+    // Killed between the two writes of an update: new manifest, old blob.
+    {"NewManifestOverOldBlob",
+     [](LaunchBase& l) {
+       fs::copy_file(l.v2.package + "/__svxm", l.LocalManifestPath(), fs::copy_options::overwrite_existing);
+     }},
 };
 
 TEST_P(Repairs, NextLaunchRepairsTheLocalCopy) {

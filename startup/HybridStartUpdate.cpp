@@ -1,10 +1,7 @@
 // The update: read the content-delivery manifest; when it names another
 // blob, build that blob by patching the local one (when the patch list has
 // a line for the local version) or by downloading it whole, then replace
-// the local copy, blob first and manifest last.
-#include <fcntl.h>
-#include <unistd.h>
-
+// the local copy, manifest first.
 #include <charconv>
 #include <filesystem>
 
@@ -14,7 +11,6 @@
 #include "hotupdate/HybridDataBSDiffPatcher.h"
 #include "hotupdate/HybridDataCryptor.h"
 #include "hotupdate/HybridDataWriter.h"
-#include "platform/engine/ThreadPool.h"
 #include "startup/HybridManifestCheck.h"
 #include "startup/HybridPatchList.h"
 #include "startup/HybridStart.h"
@@ -30,25 +26,6 @@ namespace {
 bool IsMD5Text(const std::string& text) {
   return text.size() == 32 &&
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
-// Moves a written and verified temporary file over the target. Replacing a
-// large file frees its blocks on the spot; a descriptor held across the
-// rename keeps them, and closing it on a pool thread frees them there, not
-// in a frame. The folder is synced there too, so the rename itself lasts.
-bool ReplaceFile(const std::string& temp, const std::string& target) {
-  const int keep = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
-  std::string folder = std::filesystem::path(target).parent_path().string();
-  Platform::ThreadPool::Run([keep, folder = folder.empty() ? std::string(".") : folder] {
-    if (keep >= 0) ::close(keep);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-  });
-  return renamed;
 }
 
 }  // namespace
@@ -199,20 +176,18 @@ Platform::Routine HybridStart::UpdateHybridData() {
         Chooser("[HT-011] read part2 h failed", blobUrl), -1, -1, 0, 0, -1);
   }
 
-  // 5. The writes. Each file goes to a temporary file that the writer
-  // verifies and syncs, then replaces its target by rename: the blob first,
-  // the manifest last, so a kill at any point leaves either the old pair,
-  // a pair that verifies, or a new blob under the old manifest, which the
-  // next local check repairs from the package.
+  // 5. The writes, the manifest first. Each writer puts its file in place
+  // atomically (a synced temporary renamed over it), so a kill leaves each
+  // file old or new; a new manifest over the old blob does not pass the
+  // next local check, which reseeds both, and the update runs again.
   SetProgress(0.80f);
   auto write = [this](const std::string& target, DataBuffer data, std::string code) -> Platform::Routine {
-    const std::string temp = target + "@temp@";
     co_await WaitUntilSuccess<HybridDataWriter>::Run(
-        [&](int r, int t) { return std::make_shared<HybridDataWriter>(temp, data, r, static_cast<float>(t), true); },
-        [&](HybridDataWriter&) { return ReplaceFile(temp, target); }, Chooser(std::move(code)), -1, -1, 0, 0, -1);
+        [&](int r, int t) { return std::make_shared<HybridDataWriter>(target, data, r, static_cast<float>(t), true); },
+        nullptr, Chooser(std::move(code)), -1, -1, 0, 0, -1);
   };
-  co_await write(*_LOCAL_DATA_PATH, std::move(newStored), "[HT-013] save h failed");
   co_await write(*_LOCAL_MANIFEST_PATH, std::move(remoteBytes), "[HT-012] save m failed");
+  co_await write(*_LOCAL_DATA_PATH, std::move(newStored), "[HT-013] save h failed");
 }
 
 }  // namespace SorvaHybrid
