@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,8 +22,10 @@ std::string Errno(std::string_view what, const std::string& path) {
   return SorvaHot::Format("{0} {1}: {2}", what, path, std::strerror(errno));
 }
 
-// Copies src into a new file dst (mode of src), synced to disk.
-bool CopyInto(const std::string& src, const std::string& dst, std::string& error) {
+// Copies src into a new locked temporary beside dst (mode of src), synced
+// to disk.
+bool CopyInto(const std::string& src, const std::string& dst, Platform::FileUtil::LockedTemporary& tmp,
+              std::string& error) {
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = Errno("Could not open", src);
@@ -32,12 +33,14 @@ bool CopyInto(const std::string& src, const std::string& dst, std::string& error
   }
   struct stat st {};
   mode_t mode = (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) ? (st.st_mode & 0777) : 0644;
-  int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (out < 0) {
-    error = Errno("Could not create", dst);
+  std::string why;
+  tmp = Platform::FileUtil::LockedTemporary::Create(dst, mode, &why);
+  if (!tmp.Valid()) {
+    error = SorvaHot::Format("Could not create a temporary beside {0}: {1}", dst, why);
     ::close(in);
     return false;
   }
+  const int out = tmp.Fd();
   bool ok = true;
   static constexpr size_t kChunk = 1 << 20;
   std::unique_ptr<char[]> buf(new char[kChunk]);
@@ -67,16 +70,7 @@ bool CopyInto(const std::string& src, const std::string& dst, std::string& error
     ok = false;
   }
   ::close(in);
-  if (::close(out) != 0 && ok) {
-    error = Errno("Could not close", dst);
-    ok = false;
-  }
   return ok;
-}
-
-std::string TempBeside(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  return SorvaHot::Format("{0}.tmp.{1}.{2}", target, ::getpid(), counter.fetch_add(1));
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -91,25 +85,26 @@ void SyncFolderOf(const std::string& path) {
 // One attempt of SafeCopyFile.
 bool CopyOnce(const std::string& f1, const std::string& f2, std::string& error) {
   Platform::FileUtil::RemoveStaleTemporaries(f2);
-  const std::string tmp = TempBeside(f2);
-  if (!CopyInto(f1, tmp, error)) {
-    ::unlink(tmp.c_str());
+  Platform::FileUtil::LockedTemporary tmp;
+  if (!CopyInto(f1, f2, tmp, error)) {
+    tmp.Discard();
     return false;
   }
   auto m1 = SorvaHot::MD5Helper::File2MD5(f1, &error);
-  auto m2 = m1 ? SorvaHot::MD5Helper::File2MD5(tmp, &error) : std::nullopt;
+  auto m2 = m1 ? SorvaHot::MD5Helper::File2MD5(tmp.Path(), &error) : std::nullopt;
   if (!m1 || !m2) {
-    ::unlink(tmp.c_str());
+    tmp.Discard();
     return false;
   }
   if (*m1 != *m2) {
     error = SorvaHot::Format("Failed to copy file {0} to {1}, md5: {2} vs {3}", f1, f2, *m1, *m2);
-    ::unlink(tmp.c_str());
+    tmp.Discard();
     return false;
   }
-  if (::rename(tmp.c_str(), f2.c_str()) != 0) {
+  const std::string tmpPath = tmp.Path();
+  if (!tmp.RenameOver(f2)) {
     error = Errno("Could not rename onto", f2);
-    ::unlink(tmp.c_str());
+    ::unlink(tmpPath.c_str());
     return false;
   }
   SyncFolderOf(f2);

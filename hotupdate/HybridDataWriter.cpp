@@ -17,33 +17,20 @@
 
 namespace SorvaHybrid {
 namespace {
-// Writes and fsyncs the whole buffer to a new file; throws on any failure.
-// `written` runs once every byte is in the file, before the sync.
-void WriteAll(const std::string& path, const SorvaHot::Bytes& data, const std::function<void()>& written) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error(std::strerror(errno));
+// Writes and fsyncs the whole buffer to the open file; throws on any
+// failure. `written` runs once every byte is in the file, before the sync.
+void WriteAll(int fd, const SorvaHot::Bytes& data, const std::function<void()>& written) {
   size_t off = 0;
   while (off < data.size()) {
     ssize_t n = ::write(fd, data.data() + off, data.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw std::runtime_error(std::strerror(e));
+      throw std::runtime_error(std::strerror(errno));
     }
     off += static_cast<size_t>(n);
   }
   written();
-  const bool synced = ::fsync(fd) == 0;
-  const int e = errno;
-  ::close(fd);
-  if (!synced) throw std::runtime_error(std::strerror(e));
-}
-
-// A name beside the target that no other writer of this process uses.
-std::string TemporaryName(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+  if (::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
 }
 
 // Makes a rename in `folder` durable.
@@ -114,7 +101,11 @@ Platform::Routine HybridDataWriter::OperationAction() {
   }
   if (!_data) co_return;
   Platform::FileUtil::RemoveStaleTemporaries(_localPath);
-  const std::string temporary = TemporaryName(_localPath);
+  // The temporary stays locked until it is renamed or removed, so no
+  // cleaner (of this process or another) takes it for a dead writer's.
+  auto temporary = std::make_shared<Platform::FileUtil::LockedTemporary>(
+      Platform::FileUtil::LockedTemporary::Create(_localPath));
+  if (!temporary->Valid()) co_return;
   // Set by the task when it has written, or by the attempt when it gives up.
   auto abandoned = std::make_shared<std::atomic<bool>>(false);
   // The file's hash is taken from the page cache while the sync waits on
@@ -122,17 +113,17 @@ Platform::Routine HybridDataWriter::OperationAction() {
   auto task = Platform::ThreadPool::Run([temporary, data = _data, abandoned]() {
     Platform::Task<std::string> fileHash;
     try {
-      WriteAll(temporary, *data, [&] {
+      WriteAll(temporary->Fd(), *data, [&] {
         fileHash = Platform::ThreadPool::Run(
-            [temporary] { return SorvaHot::MD5Helper::File2MD5(temporary).value_or(""); });
+            [path = temporary->Path()] { return SorvaHot::MD5Helper::File2MD5(path).value_or(""); });
       });
     } catch (...) {
-      ::unlink(temporary.c_str());
+      temporary->Discard();
       throw;
     }
     // Whichever of the task and a main thread that gave up comes second
     // drops the file.
-    if (abandoned->exchange(true)) ::unlink(temporary.c_str());
+    if (abandoned->exchange(true)) temporary->Discard();
     return fileHash;
   });
   const float deadline = Deadline();
@@ -155,7 +146,7 @@ Platform::Routine HybridDataWriter::OperationAction() {
       const int keep = fs::is_regular_file(fs::symlink_status(_localPath, ec))
                            ? ::open(_localPath.c_str(), O_RDONLY | O_CLOEXEC)
                            : -1;
-      placed = ::rename(temporary.c_str(), _localPath.c_str()) == 0;
+      placed = temporary->RenameOver(_localPath);
       auto synced = Platform::ThreadPool::Run([keep, folder = folder.string(), placed] {
         if (keep >= 0) ::close(keep);
         if (placed) SyncFolder(folder);
@@ -165,9 +156,9 @@ Platform::Routine HybridDataWriter::OperationAction() {
     }
   }
   if (!task.IsCompleted()) {
-    if (abandoned->exchange(true)) Platform::ThreadPool::Run([temporary] { ::unlink(temporary.c_str()); });
+    if (abandoned->exchange(true)) Platform::ThreadPool::Run([temporary] { temporary->Discard(); });
   } else if (!placed) {
-    Platform::ThreadPool::Run([temporary] { ::unlink(temporary.c_str()); });
+    Platform::ThreadPool::Run([temporary] { temporary->Discard(); });
   }
   SafeDispose(task);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a buffer to a file and accepts the write only when the file's MD5
 // equals the buffer's. The bytes go to a temporary file in the target's
-// folder on a pool thread that shares the buffer, are synced and hashed
+// folder (locked for as long as the writer has it, so a cleaner can tell it
+// from one a killed writer left) on a pool thread that shares the buffer, are synced and hashed
 // (the hash read from the page cache while the sync runs), and renamed over
 // the target (then the folder is synced), so the target is
 // always either the old file or the whole new one. Folder creation, the

@@ -1,10 +1,8 @@
 #include "startup/HybridSceneChanger.h"
 
 #include <filesystem>
-#include <optional>
 
 #include "base/HybridDefines.h"
-#include "base/MD5Helper.h"
 #include "base/RuntimeData.h"
 #include "bridge/HybridDuplicate.h"
 #include "hotupdate/HybridDataMover.h"
@@ -13,23 +11,10 @@
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/AsyncOperation.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/ThreadPool.h"
 #include "startup/HybridStart.h"
 #include "startup/SurvivingSingleton.h"
 
 namespace SorvaHybrid {
-namespace {
-
-// MD5 of a file on a pool thread; none when it cannot be read.
-Platform::Task<std::optional<std::string>> FileMD5(std::string path) {
-  return Platform::ThreadPool::Run([path = std::move(path)] { return SorvaHot::MD5Helper::File2MD5(path); });
-}
-
-std::optional<std::string> ResultOf(const Platform::Task<std::optional<std::string>>& t) {
-  return t.IsCompleted() && !t.IsFaulted() ? t.Result() : std::nullopt;
-}
-
-}  // namespace
 
 Platform::Handle<HybridSceneChanger> HybridSceneChanger::Instance() { return SurvivingSingleton(_instance, "HybridSceneChanger"); }
 
@@ -68,19 +53,11 @@ Platform::Routine HybridSceneChanger::EnterInitial() {
   const std::string bundlePath = Platform::Application::persistentDataPath() + "/" + LocalRelativePath();
   const std::string packagePath = Platform::Application::streamingAssetsPath() + "/" + kBundleName;
 
-  // A copy that no longer matches the package's (damaged, or left from an
-  // earlier build of the same engine version) is replaced before loading.
+  // Once copied, the bundle stays for every later launch of this engine
+  // version; it is neither compared with the package's nor replaced, unless
+  // it fails to load.
   std::error_code ec;
   bool copy = !std::filesystem::exists(bundlePath, ec);
-  std::optional<std::string> packageMD5;
-  if (!copy) {
-    auto packageTask = FileMD5(packagePath);
-    auto localTask = FileMD5(bundlePath);
-    co_await packageTask;
-    co_await localTask;
-    packageMD5 = ResultOf(packageTask);
-    copy = packageMD5 && ResultOf(localTask) != packageMD5;
-  }
 
   std::shared_ptr<Platform::AssetBundle> bundle;
   for (bool copied = false;;) {
@@ -93,7 +70,8 @@ Platform::Routine HybridSceneChanger::EnterInitial() {
       co_await request;
       bundle = request->assetBundle();
     }
-    // A copy that does not load is copied once more, if the package has one.
+    // A copy that does not load is copied once more, if the package has
+    // one: a damaged file would otherwise stall every later launch.
     if (bundle || copied || !std::filesystem::exists(packagePath, ec)) break;
     copy = true;
   }

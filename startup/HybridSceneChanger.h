@@ -4,9 +4,9 @@
 // in the persistent data folder under the engine version (copied out of the
 // package), loads it, loads "InitialScene" with its activation held until
 // loading is nearly done, releases what the start scene left behind and
-// destroys itself. A persistent copy that differs from the package's, or
-// that does not load, is copied again, so one damaged file cannot stall every
-// later launch. Main thread only.
+// destroys itself. The persistent copy is kept while the engine version
+// stays the same; only one that does not load is copied again, so one
+// damaged file cannot stall every later launch. Main thread only.
 #include <string>
 
 #include "platform/engine/Object.h"

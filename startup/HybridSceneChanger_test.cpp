@@ -131,27 +131,31 @@ TEST_F(ChangerTest, ActivationIsAllowedInTheFrameTheLoadReaches0_9) {
   EXPECT_EQ(ActiveScene(), "InitialScene");
 }
 
-TEST_F(ChangerTest, PersistentCopyIsKeptWhenItMatchesAndReplacedWhenItDoesNot) {
+// While the engine version stays the same the persistent copy is kept as
+// it is, even one that differs from the package's; only one that fails to
+// load is copied again (once), and the launch goes on with the new copy.
+TEST_F(ChangerTest, PersistentCopyIsKeptUnlessItFailsToLoad) {
   struct Case {
     const char* name;
-    std::optional<std::string> local;  // persistent copy before the launch
+    std::string local;  // persistent copy before the launch
     bool replaced;
+    const char* scene;  // the object the initial scene shows
   } cases[] = {
-      {"same as the package", Bundle("Hero"), false},
-      {"damaged", std::string("SVXB\x01garbage", 12), true},
-      {"an earlier build's bundle", Bundle("OldHero"), true},
+      {"same as the package", Bundle("Hero"), false, "Hero"},
+      {"another build's bundle", Bundle("OldHero"), false, "OldHero"},
+      {"damaged", std::string("SVXB\x01garbage", 12), true, "Hero"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(persistent);
     Write(package / HybridSceneChanger::kBundleName, Bundle("Hero"));
-    Write(Local(), *c.local);
+    Write(Local(), c.local);
     const ino_t before = Inode(Local());
     ASSERT_TRUE(RunChanger());
-    EXPECT_EQ(Read(Local()), Bundle("Hero"));
+    EXPECT_EQ(Read(Local()), c.replaced ? Bundle("Hero") : c.local);
     EXPECT_EQ(Inode(Local()) != before, c.replaced);
-    EXPECT_TRUE(Platform::GameObject::Find("Hero"));
-    EXPECT_FALSE(Platform::GameObject::Find("OldHero"));
+    EXPECT_TRUE(Platform::GameObject::Find(c.scene));
+    EXPECT_TRUE(asked.empty());
     Platform::SceneManager::LoadSceneAsync(0);  // back to the start scene for the next case
     player.Step();
     player.Step();

@@ -8,6 +8,7 @@
 #include "platform/engine/Console.h"
 #include "platform/engine/ThreadPool.h"
 #include "platform/hotruntime/HotRuntime.h"
+#include "startup/HybridManifestCheck.h"
 #include "startup/HybridStart.h"
 
 namespace SorvaHybrid {
@@ -50,17 +51,6 @@ class BufferStream : public std::istream {
  private:
   BufferStreamBuf _buf;
 };
-
-// Every listed item lies inside the plain blob: anything else would hand
-// the runtime short or zero-filled bytes.
-bool ItemsInside(const HybridManifest::Items& items, size_t blobSize) {
-  if (!items) return true;
-  for (const auto& item : *items) {
-    if (!item || item->Start() < 0 || item->Length() < 0) return false;
-    if (static_cast<uint64_t>(item->Start()) + static_cast<uint64_t>(item->Length()) > blobSize) return false;
-  }
-  return true;
-}
 
 bool RegisterMetadata(const DataBuffer& bytes) {
   try {
@@ -107,6 +97,8 @@ Platform::Routine HybridStart::LoadData() {
     // A vanished manifest or blob, an item outside the blob, or an item
     // that will not load ends in the failure box, not in an endless retry.
     bool loaded = false;
+    // Anything outside the blob would hand the runtime short or zero-filled
+    // bytes.
     if (plain && ItemsInside(manifest->MetaItems(), plain->size()) &&
         ItemsInside(manifest->DataItems(), plain->size())) {
       if (!itemsLoading) SetProgress(0.95f);

@@ -3,6 +3,7 @@
 // the local copy, manifest first. Also the safe read of one local file.
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "base/MD5Helper.h"
 #include "base/RuntimeData.h"
@@ -10,6 +11,8 @@
 #include "hotupdate/HybridDataCryptor.h"
 #include "hotupdate/HybridDataMover.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/FileUtil.h"
+#include "platform/engine/ThreadPool.h"
 #include "startup/HybridStart.h"
 
 namespace SorvaHybrid {
@@ -32,6 +35,26 @@ std::optional<HybridManifest> ManifestWithHashOut(const DataBuffer& bytes) {
   auto manifest = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(*bytes);
   if (!manifest || !manifest->HashOut() || manifest->HashOut()->empty()) return std::nullopt;
   return manifest;
+}
+
+// Removes what a killed writer or mover left beside the data files: the
+// writers' temporaries that no writer holds, and the movers' verified
+// copies ("@temp@") that were never moved into place. No writer or mover
+// of this launch has begun yet, and once the local copy is up to date no
+// write would come to clear them. The folder is looked at here; files are
+// removed on a pool thread, since a stale blob is tens of MiB.
+Platform::Routine RemoveLeftovers(std::vector<std::string> files) {
+  std::vector<std::string> found;
+  for (const auto& file : files) {
+    for (const std::string& name : {file, file + "@temp@"})
+      for (auto& t : Platform::FileUtil::TemporariesBeside(name)) found.push_back(std::move(t));
+    if (IsFile(file + "@temp@")) found.push_back(file + "@temp@");
+  }
+  if (found.empty()) co_return;
+  auto removed = Platform::ThreadPool::Run([found = std::move(found)] {
+    for (const auto& f : found) Platform::FileUtil::RemoveIfUnlocked(f);
+  });
+  co_await removed;
 }
 
 // The MD5 text of a file or the marker; hashed on a pool thread, since the
@@ -82,6 +105,8 @@ Platform::Routine HybridStart::LoadSafeFile(std::string pathToFile, std::optiona
 Platform::Routine HybridStart::PrepareLocalData() {
   SetLocalManifest(std::nullopt);
   SetProgress(0.10f);
+  std::vector<std::string> dataFiles{*_LOCAL_MANIFEST_PATH, *_LOCAL_DATA_PATH};
+  co_await RemoveLeftovers(std::move(dataFiles));
   auto manifestCheck = [this](const DataBuffer& bytes) {
     auto manifest = ManifestWithHashOut(bytes);
     if (!manifest) return false;

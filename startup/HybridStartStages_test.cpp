@@ -2,6 +2,8 @@
 // record, cameras, the hook, the network wait, the server-closed stop, the
 // account lookup and the mended cases of the local check and code loading.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/MD5Helper.h"
 #include "bridge/BaseDefine_Split.h"
@@ -11,6 +13,7 @@
 #include "hotupdate/BinarySerializer.h"
 #include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/FileUtil.h"
 #include "startup/HybridSceneChanger.h"
 #include "startup/HybridStart.h"
 #include "startup/HybridStartTestSupport.h"
@@ -318,6 +321,11 @@ const Repair kRepairs[] = {
      [](LaunchBase& l) {
        fs::copy_file(l.v2.package + "/__svxh", l.LocalDataPath(), fs::copy_options::overwrite_existing);
      }},
+    // Killed between the two writes of an update: new manifest, old blob.
+    {"NewManifestOverOldBlob",
+     [](LaunchBase& l) {
+       fs::copy_file(l.v2.package + "/__svxm", l.LocalManifestPath(), fs::copy_options::overwrite_existing);
+     }},
 };
 
 TEST_P(Repairs, NextLaunchRepairsTheLocalCopy) {
@@ -337,6 +345,38 @@ TEST_P(Repairs, NextLaunchRepairsTheLocalCopy) {
 
 INSTANTIATE_TEST_SUITE_P(LocalCopies, Repairs, ::testing::ValuesIn(kRepairs),
                          [](const ::testing::TestParamInfo<Repair>& info) { return std::string(info.param.name); });
+
+// What killed writers and movers left beside the data files goes when an
+// up-to-date launch checks its local copy, though nothing is written: the
+// writers' temporaries that nobody holds (whatever process has the pid in
+// their names now) and the movers' unmoved copies. A temporary a writer
+// still holds, and names that are not the data files' temporaries, stay.
+TEST_F(LaunchBase, LocalCheckRemovesWhatKilledWritersLeft) {
+  Package(v1);
+  Local(v1);
+  Serve(v1);
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string m = LocalManifestPath(), d = LocalDataPath();
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::string> left = {d + ".tmp." + std::to_string(dead) + ".0", d + ".tmp." + self + ".9",
+                                         m + ".tmp.1", m + "@temp@.tmp." + std::to_string(dead) + ".0",
+                                         d + "@temp@", m + "@temp@"};
+  const std::vector<std::string> others = {d + ".tmp.x", persistent + "/other.tmp." + self + ".0", d + "@temp"};
+  for (const auto& f : left) SorvaHotTest::WriteFile(f, Bytes(f.size() % 2 ? 3u << 20 : 100, 7));
+  for (const auto& f : others) SorvaHotTest::WriteFile(f, Bytes(10, 1));
+  auto held = Platform::FileUtil::LockedTemporary::Create(d);
+  ASSERT_TRUE(held.Valid());
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  EXPECT_TRUE(HybridStart::_loadFinished) << Describe();
+  ExpectLocal(v1);
+  for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : others) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::exists(held.Path()));
+  held.Discard();
+}
 
 // Local files made by hand: a manifest whose items the test chooses over a
 // plain blob of one metadata image and one code module, served as the
@@ -394,6 +434,105 @@ TEST_F(HandMade, ItemOutsideTheBlobShowsTheCheckFailure) {
   ASSERT_TRUE(Run([] { return HybridStart::_loadFinished; })) << Describe();
   EXPECT_TRUE(Platform::HotRuntime::FindModule("Hot.Alpha"));
 }
+
+// A release whose manifest names a good blob but is itself one that code
+// loading would refuse is refused by the update, before anything is stored:
+// the remote manifest's check (HT-005) for what the manifest alone shows,
+// the full download's check (HT-011) for a plain length that the blob does
+// not have. The manifest is the served one, remade with one change.
+using SorvaHybrid::HybridManifest;
+using SorvaHybrid::HybridManifestItem;
+struct Remade {
+  const char* name;
+  bool fromLocal;  // remade from the local version's manifest (no update due)
+  std::function<HybridManifest(const HybridManifest&)> change;
+  const char* code;  // "" when the launch loads
+};
+void PrintTo(const Remade& r, std::ostream* os) { *os << r.name; }
+struct HostileManifest : LaunchBase, ::testing::WithParamInterface<Remade> {};
+
+HybridManifest With(const HybridManifest& m, std::optional<std::string> hashIn, int32_t lengthIn,
+                    HybridManifest::Items meta, HybridManifest::Items data) {
+  return HybridManifest(lengthIn, std::move(hashIn), m.LengthOut(), m.HashOut(), m.Version(), std::move(meta),
+                        std::move(data));
+}
+HybridManifest::Items Changed(HybridManifest::Items items, const std::function<void(std::vector<std::optional<HybridManifestItem>>&)>& f) {
+  f(*items);
+  return items;
+}
+
+const Remade kRemade[] = {
+    {"AsServed", false, [](const HybridManifest& m) { return m; }, ""},
+    {"EmptyHashIn", false,
+     [](const HybridManifest& m) { return With(m, "", m.LengthIn(), m.MetaItems(), m.DataItems()); },
+     "[HT-005] check part2 m failed"},
+    {"NoHashIn", false,
+     [](const HybridManifest& m) { return With(m, std::nullopt, m.LengthIn(), m.MetaItems(), m.DataItems()); },
+     "[HT-005] check part2 m failed"},
+    {"ItemPastTheBlob", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.back() = HybridManifestItem(v.back()->Start(), v.back()->Length() + 1);
+                   }));
+     },
+     "[HT-005] check part2 m failed"},
+    {"NegativeStart", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), Changed(m.MetaItems(), [](auto& v) {
+                     v.front() = HybridManifestItem(-1, v.front()->Length());
+                   }), m.DataItems());
+     },
+     "[HT-005] check part2 m failed"},
+    {"MissingItem", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn(), m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.push_back(std::nullopt);
+                   }));
+     },
+     "[HT-005] check part2 m failed"},
+    // The item fits the length claimed, which the blob does not have.
+    {"LongerThanItsBlob", false,
+     [](const HybridManifest& m) {
+       return With(m, m.HashIn(), m.LengthIn() + 1, m.MetaItems(), Changed(m.DataItems(), [](auto& v) {
+                     v.back() = HybridManifestItem(v.back()->Start(), v.back()->Length() + 1);
+                   }));
+     },
+     "[HT-011] read part2 h failed"},
+    // Nothing is to be stored: the launch goes on with the local copy.
+    {"LocalBlobWithoutHashIn", true,
+     [](const HybridManifest& m) { return With(m, "", m.LengthIn(), m.MetaItems(), m.DataItems()); }, ""},
+};
+
+TEST_P(HostileManifest, RefusedBeforeAnythingIsStored) {
+  const Remade& row = GetParam();
+  FullRelease();
+  Package(v1);
+  Local(v1);
+  Serve(v2);
+  const Release& base = row.fromLocal ? v1 : v2;
+  auto plain = SorvaHybrid::DataCipher::Transform(false, SorvaHotTest::ReadFile(base.cdn + "/android/hid/m"), TestKeys());
+  ASSERT_TRUE(plain.success);
+  auto served = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(plain.result);
+  ASSERT_TRUE(served);
+  auto bytes = ChangeList::BinarySerializer::ConvertToBytes(row.change(*served));
+  ASSERT_TRUE(bytes);
+  const Bytes remade = SorvaHybrid::DataCipher::Transform(true, *bytes, TestKeys()).result;
+  cdn.Route("/cdn/android/hid/m", {200, Text(remade)});
+  Boot();
+  ASSERT_TRUE(Run([] { return HybridStart::_loadFinished || !OpenBoxes().empty(); })) << Describe();
+  if (std::string(row.code).empty()) {
+    EXPECT_TRUE(HybridStart::_loadFinished) << Describe();
+    EXPECT_EQ(SorvaHotTest::ReadFile(LocalManifestPath()), row.fromLocal ? SorvaHotTest::ReadFile(v1.package + "/__svxm") : remade);
+    EXPECT_EQ(SorvaHotTest::ReadFile(LocalDataPath()), SorvaHotTest::ReadFile(base.cdn + "/android/hid/h"));
+    return;
+  }
+  EXPECT_EQ(BoxText(OpenBoxes()[0]), std::string(row.code) + "\n" + Multilanguage::GetString("ClientError"));
+  EXPECT_FALSE(HybridStart::_loadFinished);
+  ExpectLocal(v1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, HostileManifest, ::testing::ValuesIn(kRemade),
+                         [](const ::testing::TestParamInfo<Remade>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace StartupTest

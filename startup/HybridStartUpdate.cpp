@@ -1,10 +1,7 @@
 // The update: read the content-delivery manifest; when it names another
 // blob, build that blob by patching the local one (when the patch list has
 // a line for the local version) or by downloading it whole, then replace
-// the local copy, blob first and manifest last.
-#include <fcntl.h>
-#include <unistd.h>
-
+// the local copy, manifest first.
 #include <charconv>
 #include <filesystem>
 
@@ -14,7 +11,7 @@
 #include "hotupdate/HybridDataBSDiffPatcher.h"
 #include "hotupdate/HybridDataCryptor.h"
 #include "hotupdate/HybridDataWriter.h"
-#include "platform/engine/ThreadPool.h"
+#include "startup/HybridManifestCheck.h"
 #include "startup/HybridPatchList.h"
 #include "startup/HybridReadLimits.h"
 #include "startup/HybridStart.h"
@@ -30,25 +27,6 @@ namespace {
 bool IsMD5Text(const std::string& text) {
   return text.size() == 32 &&
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
-// Moves a written and verified temporary file over the target. Replacing a
-// large file frees its blocks on the spot; a descriptor held across the
-// rename keeps them, and closing it on a pool thread frees them there, not
-// in a frame. The folder is synced there too, so the rename itself lasts.
-bool ReplaceFile(const std::string& temp, const std::string& target) {
-  const int keep = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
-  std::string folder = std::filesystem::path(target).parent_path().string();
-  Platform::ThreadPool::Run([keep, folder = folder.empty() ? std::string(".") : folder] {
-    if (keep >= 0) ::close(keep);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-  });
-  return renamed;
 }
 
 }  // namespace
@@ -75,6 +53,8 @@ Platform::Routine HybridStart::UpdateHybridData() {
       Chooser("[HT-004] read secondary m failed", SorvaHot::Format("{0}=={1}=={2}/m", _rdrCount, _rdrDesc, H)), -1, -1,
       0, 0, -1);
 
+  const std::string localHashOut = _localManifest ? _localManifest->HashOut().value_or("") : "";
+  const int32_t localLengthOut = _localManifest ? _localManifest->LengthOut() : 0;
   std::optional<HybridManifest> remote;
   co_await WaitUntilSuccess<HybridDataCryptor>::Run(
       [&](int r, int t) {
@@ -85,13 +65,17 @@ Platform::Routine HybridStart::UpdateHybridData() {
         if (!plain || plain->empty()) return false;
         auto manifest = ChangeList::BinarySerializer::ConvertFromBytes<HybridManifest>(*plain);
         if (!manifest || !manifest->HashOut() || manifest->HashOut()->empty()) return false;
+        // A manifest that is to be stored must be one that code loading
+        // takes (its blob's own length is checked on either road), or every
+        // later launch would stop at code loading until the next release.
+        if (*manifest->HashOut() != localHashOut &&
+            (manifest->LengthIn() < 0 || !LoadableWith(*manifest, static_cast<uint64_t>(manifest->LengthIn()))))
+          return false;
         remote = std::move(manifest);
         return true;
       },
       Chooser("[HT-005] check part2 m failed"), -1, -1, 0, 0, -1);
 
-  const std::string localHashOut = _localManifest ? _localManifest->HashOut().value_or("") : "";
-  const int32_t localLengthOut = _localManifest ? _localManifest->LengthOut() : 0;
   if (*remote->HashOut() == localHashOut) co_return;
 
   // 2. The patch list.
@@ -190,25 +174,26 @@ Platform::Routine HybridStart::UpdateHybridData() {
         },
         [&](HybridWebDataReader& reader) {
           newStored = reader.TakeData();
-          return newStored && static_cast<int64_t>(newStored->size()) == remote->LengthOut();
+          // The patch road checks the plain length after patching; here the
+          // last block tells it, so the manifest's items lie inside the blob.
+          return newStored && static_cast<int64_t>(newStored->size()) == remote->LengthOut() &&
+                 PlainLengthOf(*newStored) == static_cast<uint64_t>(remote->LengthIn());
         },
         Chooser("[HT-011] read part2 h failed", blobUrl), -1, -1, 0, 0, -1);
   }
 
-  // 5. The writes. Each file goes to a temporary file that the writer
-  // verifies and syncs, then replaces its target by rename: the blob first,
-  // the manifest last, so a kill at any point leaves either the old pair,
-  // a pair that verifies, or a new blob under the old manifest, which the
-  // next local check repairs from the package.
+  // 5. The writes, the manifest first. Each writer puts its file in place
+  // atomically (a synced temporary renamed over it), so a kill leaves each
+  // file old or new; a new manifest over the old blob does not pass the
+  // next local check, which reseeds both, and the update runs again.
   SetProgress(0.80f);
   auto write = [this](const std::string& target, DataBuffer data, std::string code) -> Platform::Routine {
-    const std::string temp = target + "@temp@";
     co_await WaitUntilSuccess<HybridDataWriter>::Run(
-        [&](int r, int t) { return std::make_shared<HybridDataWriter>(temp, data, r, static_cast<float>(t), true); },
-        [&](HybridDataWriter&) { return ReplaceFile(temp, target); }, Chooser(std::move(code)), -1, -1, 0, 0, -1);
+        [&](int r, int t) { return std::make_shared<HybridDataWriter>(target, data, r, static_cast<float>(t), true); },
+        nullptr, Chooser(std::move(code)), -1, -1, 0, 0, -1);
   };
-  co_await write(*_LOCAL_DATA_PATH, std::move(newStored), "[HT-013] save h failed");
   co_await write(*_LOCAL_MANIFEST_PATH, std::move(remoteBytes), "[HT-012] save m failed");
+  co_await write(*_LOCAL_DATA_PATH, std::move(newStored), "[HT-013] save h failed");
 }
 
 }  // namespace SorvaHybrid

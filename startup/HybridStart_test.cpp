@@ -282,6 +282,22 @@ struct Fault : LaunchBase, ::testing::WithParamInterface<FaultRow> {
     route.hold = true;
     cdn.Route(path, route);
   }
+  // Local v1, v2 on the network by full download, its blob held at the gate.
+  void FullLaunchHeld() {
+    FullRelease();
+    Package(v1);
+    Local(v1);
+    Serve(v2);
+    HoldAtTheGate("/cdn/android/hid/h", v2.cdn + "/android/hid/h");
+  }
+  // Puts a folder (not empty) in place of each file, then opens the gate.
+  void FolderInPlaceOf(const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+      fs::remove(file);
+      fs::create_directories(file + "/x");
+    }
+    cdn.OpenGate();
+  }
   // A list line that names these patch bytes for the local version (with
   // another length when `claimedLength` is given).
   void ListPatch(const Bytes& patch, int64_t claimedLength = -1) {
@@ -438,18 +454,23 @@ const FaultRow kFaults[] = {
        f.Route(H, 200, blob);
      },
      [](Fault& f) { return f.Root() + "/h"; }, [](Fault& f) { f.ServeFile(H, f.v2.cdn + "/android/hid/h"); }},
-    {"ManifestTempIsAFolder", "[HT-012] save m failed",
+    // A folder takes a local file's place while the full blob is held at
+    // the gate, after the local check: the writer cannot put the file
+    // there. The manifest is written first, so with both in the way the
+    // manifest's code comes.
+    {"ManifestIsAFolderAtTheWrite", "[HT-012] save m failed", [](Fault& f) { f.FullLaunchHeld(); },
+     [](Fault&) { return std::string(); }, [](Fault& f) { fs::remove_all(f.LocalManifestPath()); }, 0.65f,
+     [](Fault& f) { f.FolderInPlaceOf({f.LocalManifestPath()}); }},
+    {"BlobIsAFolderAtTheWrite", "[HT-013] save h failed", [](Fault& f) { f.FullLaunchHeld(); },
+     [](Fault&) { return std::string(); }, [](Fault& f) { fs::remove_all(f.LocalDataPath()); }, 0.65f,
+     [](Fault& f) { f.FolderInPlaceOf({f.LocalDataPath()}); }},
+    {"BothAreFoldersAtTheWrite", "[HT-012] save m failed", [](Fault& f) { f.FullLaunchHeld(); },
+     [](Fault&) { return std::string(); },
      [](Fault& f) {
-       f.PatchLaunch();
-       fs::create_directories(f.LocalManifestPath() + "@temp@/x");
+       fs::remove_all(f.LocalManifestPath());
+       fs::remove_all(f.LocalDataPath());
      },
-     [](Fault&) { return std::string(); }, [](Fault& f) { fs::remove_all(f.LocalManifestPath() + "@temp@"); }},
-    {"BlobTempIsAFolder", "[HT-013] save h failed",
-     [](Fault& f) {
-       f.PatchLaunch();
-       fs::create_directories(f.LocalDataPath() + "@temp@/x");
-     },
-     [](Fault&) { return std::string(); }, [](Fault& f) { fs::remove_all(f.LocalDataPath() + "@temp@"); }},
+     0.65f, [](Fault& f) { f.FolderInPlaceOf({f.LocalManifestPath(), f.LocalDataPath()}); }},
     // The patch waits at the gate until the blob has changed, so the local
     // read cannot have begun before the fault is in place.
     {"LocalBlobChangesUnderThePatch", "[HT-014] read part1 failed",

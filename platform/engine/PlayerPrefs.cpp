@@ -25,6 +25,9 @@ void EnsureLoaded() {
   if (g_loaded) return;
   g_loaded = true;
   g_store = nlohmann::json::object();
+  // What a writer killed while saving left beside the file goes now, not
+  // only at the next save, which a launch may never make.
+  FileUtil::RemoveStaleTemporaries(PlayerPrefs::FilePath());
   auto text = FileUtil::ReadAll(PlayerPrefs::FilePath());
   if (!text) return;
   auto parsed = nlohmann::json::parse(*text, nullptr, false);

@@ -22,6 +22,7 @@
 #include "hotupdate/HotupdateTestSupport.h"
 #include "platform/engine/FileUtil.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/LoopbackWait.h"
 #include "tests/e2e/LaunchProcess.h"
 
 namespace {
@@ -51,6 +52,10 @@ struct Servers {
       ServeFile("patch/" + e.path().filename().string());
     ServeFile("m");
     ServeFile("h");
+  }
+  std::thread side;  // a fault that comes while the launch runs
+  ~Servers() {
+    if (side.joinable()) side.join();
   }
   std::vector<Testkit::LoggedRequest> Reports() const {
     std::vector<Testkit::LoggedRequest> out;
@@ -115,12 +120,25 @@ const Row kRows[] = {
        s.srv.Route(s.Content("patch/" + PatchName()), {200, p.substr(0, p.size() / 2)});
      },
      [](Servers& s, const std::string&) { s.ServeFile("patch/" + PatchName()); }},
-    {"BlobTempIsAFolder", "[HT-013] save h failed",
-     [](Servers&, const std::string& data) {
+    // The full blob is held at the gate until a folder has taken the local
+    // blob's place, after the local check: the manifest is written, the
+    // blob cannot be.
+    {"BlobIsAFolderAtTheWrite", "[HT-013] save h failed",
+     [](Servers& s, const std::string& data) {
        SeedLocal(data);
-       fs::create_directories(data + "/" + kHybridID + "_cld@temp@/x");
+       s.srv.Route(s.Content("patch/__list"), {200, ""});
+       Testkit::LoopbackRoute held{200, Read(kSample + "/cdn/android/" + kHybridID + "/h")};
+       held.hold = true;
+       s.srv.Route(s.Content("h"), held);
+       s.side = std::thread([&s, blob = data + "/" + kHybridID + "_cld"] {
+         if (Testkit::WallUntil([&] { return s.srv.Count(s.Content("h")) > 0; })) {
+           fs::remove(blob);
+           fs::create_directories(blob + "/x");
+         }
+         s.srv.OpenGate();
+       });
      },
-     [](Servers&, const std::string& data) { fs::remove_all(data + "/" + kHybridID + "_cld@temp@"); }},
+     [](Servers&, const std::string& data) { fs::remove_all(data + "/" + kHybridID + "_cld"); }},
     // The data folder is a tmpfs with room for the local copy and little
     // more: the new blob's write runs out of space; then the disk grows.
     {"DiskFull", "[HT-013] save h failed",
