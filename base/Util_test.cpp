@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "base/MD5Helper.h"
@@ -21,39 +27,35 @@ using SorvaTest::TempDir;
 namespace {
 
 // A named pipe that gives different bytes to every open: a source whose copy
-// can never be verified. Each reader gets one text and end-of-file; the next
-// text waits until that reader has closed (seen through inotify), so reads
-// are counted exactly.
+// can never be verified. Each reader gets one text and end-of-file, and a read
+// is counted when the writer meets its reader in open(). Before writing, the
+// writer puts a fresh pipe under the name, so the next open can only meet the
+// next writer: waiting for the reader's close instead (inotify) is not enough,
+// as the close event comes before the reader has left the pipe, and a writer
+// that opens in that moment writes its text into the pipe that is going away
+// while the next reader waits in open() forever.
 class ShiftingSource {
  public:
-  explicit ShiftingSource(std::string path) : path_(std::move(path)) {
-    ::mkfifo(path_.c_str(), 0600);
-    inotify_ = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(inotify_, path_.c_str(), IN_CLOSE_NOWRITE);
-    writer_ = std::thread([this] {
-      for (;;) {
-        int fd = ::open(path_.c_str(), O_WRONLY);
-        if (fd < 0 || stop_) {
-          if (fd >= 0) ::close(fd);
-          return;
-        }
-        const std::string content = "read number " + std::to_string(reads_ + 1);
-        ssize_t n = ::write(fd, content.data(), content.size());
-        (void)n;
-        ::close(fd);
-        char buf[4096];
-        if (::read(inotify_, buf, sizeof buf) <= 0) return;  // the reader has closed
-        ++reads_;
-      }
-    });
+  explicit ShiftingSource(std::string path) : path_(std::move(path)), spare_(path_ + ".next") {
+    if (::mkfifo(path_.c_str(), 0600) != 0) failure_ = "cannot make the pipe " + path_;
+    writer_ = std::thread([this] { Serve(); });
+    watchdog_ = std::thread([this] { Watch(); });
   }
-  // Reads seen so far; stops the writer.
+  // Reads counted; stops the writer and fails the test if the pipe broke down.
   int Finish() {
     stop_ = true;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);  // releases a writer waiting in open
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // releases a writer waiting in open
     writer_.join();
     if (fd >= 0) ::close(fd);
-    ::close(inotify_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    wake_.notify_all();
+    watchdog_.join();
+    ::unlink(spare_.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_.empty()) ADD_FAILURE() << failure_;
     return reads_;
   }
   ~ShiftingSource() {
@@ -61,11 +63,65 @@ class ShiftingSource {
   }
 
  private:
-  std::string path_;
-  int inotify_ = -1;
+  void Serve() {
+    // A reader that leaves before its text comes shows in the count, not as a killed process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    for (;;) {
+      int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+      if (fd < 0 || stop_) {
+        if (fd >= 0) ::close(fd);
+        return;
+      }
+      const bool renewed = ::mkfifo(spare_.c_str(), 0600) == 0 && ::rename(spare_.c_str(), path_.c_str()) == 0;
+      const int err = errno;
+      int n;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        n = ++reads_;
+        if (!renewed) failure_ = "cannot renew the pipe " + path_ + ": " + std::strerror(err);
+      }
+      wake_.notify_all();
+      const std::string content = "read number " + std::to_string(n);
+      ssize_t written = ::write(fd, content.data(), content.size());
+      (void)written;
+      ::close(fd);
+      if (!renewed) {
+        ::unlink(path_.c_str());  // later opens fail at once instead of waiting for a writer
+        return;
+      }
+    }
+  }
+  // Turns a reader or writer left waiting in open() into a failure.
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (int seen = -1; !finished_;) {
+      seen = reads_;
+      if (wake_.wait_for(lock, std::chrono::seconds(30), [&] { return finished_ || reads_ != seen; })) continue;
+      failure_ = "no reader and writer met at " + path_ + " for 30 s after read " + std::to_string(reads_);
+      stop_ = true;
+      // Opening both ends releases either side; the reader then sees end-of-file.
+      int r = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      int w = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ::unlink(path_.c_str());
+      if (w >= 0) ::close(w);
+      if (r >= 0) ::close(r);
+      return;
+    }
+  }
+
+  const std::string path_;
+  const std::string spare_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> reads_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool finished_ = false;  // guarded by mutex_
+  int reads_ = 0;          // guarded by mutex_
+  std::string failure_;    // guarded by mutex_
   std::thread writer_;
+  std::thread watchdog_;
 };
 
 std::vector<std::string> Names(const std::string& dir) {
