@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +160,19 @@ std::optional<std::string> BuildConfiguration(const PlayerOptions& o, std::strin
   return text;
 }
 
+// Whether a file can be made in `dir`: a probe file is created and removed.
+bool Writable(const std::string& dir, std::string& why) {
+  std::string probe = (fs::path(dir) / ".sorva-write-probe-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -184,6 +199,8 @@ int PlayerApp::Run() {
   if (!fs::is_regular_file(fs::path(_o.packageDir) / "__svxm", ec))
     return setupError("the package folder " + _o.packageDir + " holds no __svxm (make one with svxpack)");
   if (!Platform::FileUtil::MakeDirs(_o.dataDir)) return setupError("cannot create the data folder " + _o.dataDir);
+  if (std::string why; !Writable(_o.dataDir, why))
+    return setupError("the data folder " + _o.dataDir + " cannot be written: " + why);
 
   Platform::Resources::SetFolder(_o.resourcesDir);
   Platform::Application::SetPersistentDataPath(_o.dataDir);
@@ -196,6 +213,14 @@ int PlayerApp::Run() {
   bool embedded = false;
   auto config = BuildConfiguration(_o, error, embedded);
   if (!config) return setupError(error);
+  // These options shape the embedded server only; with servers of its own
+  // the configuration would leave them silently unused.
+  if (!embedded && (_o.cdnChosen || _o.serverLogChosen))
+    return setupError(std::string(_o.cdnChosen ? "--cdn" : "--server-log") +
+                      " sets up the embedded server, but the configuration " + _o.configFile +
+                      " names SSO servers of its own");
+  if (embedded && !fs::is_directory(_o.cdnDir, ec))
+    return setupError("no content-delivery folder " + _o.cdnDir + " (--cdn; make one with svxpack --cdn-out)");
 
   // The embedded server logs to a file, never onto the screen it shares.
   std::unique_ptr<SorvaDev::DevServer> server;
