@@ -117,11 +117,18 @@ Platform::Routine HybridWebDataReader::DoLoadFile() {
   auto request = Platform::HttpRequest::Get(PathToFile());
   request.SetTimeout(RequestTimeoutSeconds(Timeout()));
   request.Send();
+  _inFlight = request;
   co_await AwaitRequest(request);
   while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())
     co_await Platform::WaitForSeconds(_WAIT_DELTA);
   if (request.result() == Platform::HttpResult::Success) _data = ToBuffer(request.bytes());
+  _inFlight.reset();
   SafeDispose(request, [&] { request.Abort(); });
+}
+
+std::optional<HybridDataOperator::Transferred> HybridWebDataReader::Transfer() const {
+  if (!_inFlight) return std::nullopt;
+  return Transferred{_inFlight->downloadedBytes(), _inFlight->expectedBytes()};
 }
 
 // ---- in package ----

@@ -50,9 +50,13 @@ class HybridWebDataReader : public HybridDataReader {
  public:
   HybridWebDataReader(std::string pathToFile, std::string dataMD5, int retryCount, float timeout, bool checkInput);
   std::string LogTag() const override { return "HybridWebDataReader"; }
+  std::optional<Transferred> Transfer() const override;
 
  protected:
   Platform::Routine DoLoadFile() override;
+
+ private:
+  std::optional<Platform::HttpRequest> _inFlight;  // the request of the running load, for Transfer
 };
 
 // Reads a file of the application package, through the request client so

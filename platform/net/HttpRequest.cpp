@@ -126,4 +126,6 @@ const std::string& HttpRequest::text() const { return isDone() ? _impl->outcome-
 
 uint64_t HttpRequest::downloadedBytes() const { return _impl->transfer->received.load(); }
 
+int64_t HttpRequest::expectedBytes() const { return _impl->transfer->expected.load(); }
+
 }  // namespace Platform

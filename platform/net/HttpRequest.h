@@ -54,6 +54,8 @@ class HttpRequest {
   const std::string& text() const;
   const std::string& bytes() const { return text(); }
   uint64_t downloadedBytes() const;
+  // The Content-Length of the response being received; -1 while unknown.
+  int64_t expectedBytes() const;
 
  private:
   struct Impl;
