@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
   CLI::App app{
       "sorva_player - runs one launch of the game's start-up: network, SSO probe and query, the local\n"
       "data (seeded from the package), the update by patch or full download, code loading and the switch\n"
-      "to the initial scene. On a terminal the start screen is redrawn in place (press the number of a\n"
-      "button, q to quit); otherwise each change is one line. Exits 0 once the initial scene's entry\n"
-      "component has started."};
+      "to the initial scene. On a terminal the start screen is redrawn in place within the terminal's size\n"
+      "(press the number of a button, toggle or text input, then Enter if a longer number could follow;\n"
+      "Space turns the page of a tall view; q quits); otherwise each change is one line, and a long step\n"
+      "adds a line every few seconds. Exits 0 once the initial scene's entry component has started."};
   app.add_flag("--auto", o.autoAnswer, "answer every box with TryAgain after a short pause (scripted runs)");
   app.add_option("--auto-delay", o.autoDelay, "seconds a box stays before --auto answers it")
       ->capture_default_str()
