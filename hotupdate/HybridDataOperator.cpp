@@ -1,9 +1,35 @@
 #include "hotupdate/HybridDataOperator.h"
 
+#include <algorithm>
+
 #include "base/Format.h"
 #include "platform/engine/Time.h"
 
 namespace SorvaHybrid {
+
+namespace {
+
+std::vector<const HybridDataOperator*>& RunningList() {
+  static std::vector<const HybridDataOperator*> running;
+  return running;
+}
+
+// Lives in the routine's frame, so an operation dropped half-way leaves the
+// list too.
+struct RunningMark {
+  const HybridDataOperator* op;
+  explicit RunningMark(const HybridDataOperator* o) : op(o) { RunningList().push_back(o); }
+  ~RunningMark() {
+    auto& list = RunningList();
+    list.erase(std::remove(list.begin(), list.end(), op), list.end());
+  }
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+};
+
+}  // namespace
+
+const std::vector<const HybridDataOperator*>& HybridDataOperator::Running() { return RunningList(); }
 
 float HybridDataOperator::Now() { return static_cast<float>(Platform::Time::realtimeSinceStartup()); }
 
@@ -34,6 +60,7 @@ void HybridDataOperator::DoCheckInput() {
 }
 
 Platform::Routine HybridDataOperator::Operation() {
+  const RunningMark running(this);
   if (_checkInput) DoCheckInput();
   int attempt = 1;
   while (!_finish) {

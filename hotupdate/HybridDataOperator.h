@@ -6,10 +6,12 @@
 // Callers run Operation() as a nested routine and then read Finish, Success,
 // Error and FinishTime. Main thread only; pool work started by subclasses
 // owns its own buffers and never touches the outcome.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/engine/Routine.h"
 
@@ -37,6 +39,16 @@ class HybridDataOperator {
   bool CheckInput() const { return _checkInput; }
 
   virtual std::string LogTag() const = 0;
+
+  // What a transfer has received so far (expected -1: size unknown), so a
+  // screen can show a long step moving; none for operators without one.
+  struct Transferred {
+    uint64_t received = 0;
+    int64_t expected = -1;
+  };
+  virtual std::optional<Transferred> Transfer() const { return std::nullopt; }
+  // The operators whose Operation() runs now, in the order they started.
+  static const std::vector<const HybridDataOperator*>& Running();
 
   // Runs preDispose, then drops the object; errors of either are swallowed.
   // A task still running is left to finish unobserved (it owns its buffers).

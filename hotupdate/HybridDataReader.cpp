@@ -121,11 +121,18 @@ Platform::Routine HybridWebDataReader::DoLoadFile() {
   // never copied on the main thread.
   request.KeepBodyAsBytes();
   request.Send();
+  _inFlight = request;
   co_await AwaitRequest(request);
   while (request.result() == Platform::HttpResult::InProgress && Now() < Deadline())
     co_await Platform::WaitForSeconds(_WAIT_DELTA);
   if (request.result() == Platform::HttpResult::Success) _data = NewDataBuffer(request.TakeBytes());
+  _inFlight.reset();
   SafeDispose(request, [&] { request.Abort(); });
+}
+
+std::optional<HybridDataOperator::Transferred> HybridWebDataReader::Transfer() const {
+  if (!_inFlight) return std::nullopt;
+  return Transferred{_inFlight->downloadedBytes(), _inFlight->expectedBytes()};
 }
 
 // ---- in package ----

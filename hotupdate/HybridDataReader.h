@@ -55,12 +55,14 @@ class HybridWebDataReader : public HybridDataReader {
                       uint64_t maxBodySize = 0);
   std::string LogTag() const override { return "HybridWebDataReader"; }
   uint64_t MaxBodySize() const { return _maxBodySize; }
+  std::optional<Transferred> Transfer() const override;
 
  protected:
   Platform::Routine DoLoadFile() override;
 
  private:
   uint64_t _maxBodySize;
+  std::optional<Platform::HttpRequest> _inFlight;  // the request of the running load, for Transfer
 };
 
 // Reads a file of the application package, through the request client so

@@ -19,6 +19,8 @@ struct PlayerOptions {
   std::string resourcesDir;  // built-in resources (texts, templates, RuntimeData, start scene)
   std::string cdnDir;        // the embedded server's content-delivery tree
   std::string serverLog;     // the embedded server's request log; empty: none
+  bool cdnChosen = false;    // --cdn / --server-log given: only meaningful with the embedded server
+  bool serverLogChosen = false;
   double fps = 30;
   double timeout = 0;        // seconds; 0: none
   bool plain = false;        // plain lines even on a terminal

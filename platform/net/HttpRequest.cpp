@@ -134,4 +134,6 @@ std::vector<uint8_t> HttpRequest::TakeBytes() {
 
 uint64_t HttpRequest::downloadedBytes() const { return _impl->transfer->received.load(); }
 
+int64_t HttpRequest::expectedBytes() const { return _impl->transfer->expected.load(); }
+
 }  // namespace Platform

@@ -63,6 +63,8 @@ class HttpRequest {
   // (a second call gives an empty array). Main thread or one reader only.
   std::vector<uint8_t> TakeBytes();
   uint64_t downloadedBytes() const;
+  // The Content-Length of the response being received; -1 while unknown.
+  int64_t expectedBytes() const;
 
  private:
   struct Impl;

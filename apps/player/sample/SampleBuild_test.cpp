@@ -19,16 +19,23 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/svxpack/MakeRelease.h"
+#include "base/ResPathDefine.h"
 #include "bridge/GlobalBridge.h"
 #include "hotupdate/BinarySerializer.h"
 #include "hotupdate/HybridManifest.h"
 #include "netprobe/HybridNetTestUtility.h"
+#include "netprobe/HybridUI_NetTestPanel.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/FileUtil.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/hotruntime/HotRuntime.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIToolkit.h"
+#include "ui/GameRestart.h"
 
 namespace {
 
@@ -56,6 +63,17 @@ void LoadItems(const SorvaBuild::ReadRelease& release) {
   }
 }
 
+// The initial scene from the package's bundle, two frames in.
+void EnterInitialScene(Platform::Player& player) {
+  auto bundle = Platform::AssetBundle::LoadFromFile(SAMPLE_DIR "/package/hybrid_initial.svxbundle");
+  ASSERT_TRUE(bundle);
+  auto op = Platform::SceneManager::LoadSceneAsync("InitialScene");
+  ASSERT_TRUE(op);
+  ASSERT_TRUE(player.StepUntil([&] { return op->isDone(); }, 100));
+  player.Step();
+  player.Step();
+}
+
 TEST(SampleBuild, ReleaseOneStartsTheGameFromTheInitialScene) {
   auto release = SorvaBuild::ReadReleaseFolder(SAMPLE_DIR "/package", SAMPLE_HYBRID_ID, SampleKey());
   ASSERT_TRUE(release.success) << release.error;
@@ -67,13 +85,7 @@ TEST(SampleBuild, ReleaseOneStartsTheGameFromTheInitialScene) {
 
   Platform::Player player;
   Platform::Console::StartCapture();
-  auto bundle = Platform::AssetBundle::LoadFromFile(SAMPLE_DIR "/package/hybrid_initial.svxbundle");
-  ASSERT_TRUE(bundle);
-  auto op = Platform::SceneManager::LoadSceneAsync("InitialScene");
-  ASSERT_TRUE(op);
-  ASSERT_TRUE(player.StepUntil([&] { return op->isDone(); }, 100));
-  player.Step();
-  player.Step();
+  EnterInitialScene(player);
   EXPECT_TRUE(Platform::Console::Contains("sample game 1: Sorva sample game has taken over"));
   EXPECT_EQ(SorvaHot::GlobalBridge::LocalizationManager_GetString("game_version"), "version 1");
 }
@@ -155,4 +167,35 @@ TEST(SampleBuild, TheModuleAnswersTheDiagnosticsHooks) {
   std::lock_guard<std::mutex> lock(m);
   EXPECT_EQ(reports, (std::map<int32_t, bool>{{0, true}, {1, false}}));
   HybridNetTestUtility::StopRPCNetTest();
+}
+
+// The game writes the manifest of its downloaded resources (the recovery
+// panel is offered only while it exists), and its menu toggles the in-game
+// diagnostics screen, which lists the game-server check.
+TEST(SampleBuild, TheGameWritesItsResourceManifestAndItsMenuOpensTheDiagnostics) {
+  const std::string data = (std::filesystem::temp_directory_path() / ("sample-data-" + std::to_string(getpid()))).string();
+  std::filesystem::remove_all(data);
+  Platform::Application::SetPersistentDataPath(data);
+  Platform::Resources::SetFolder(SAMPLE_DIR "/resources");
+  ASSERT_TRUE(SorvaHot::ResPathDefine::InitPaths());
+  ASSERT_FALSE(SorvaHot::GameRestart::ResourceManifestExists());
+  auto release = SorvaBuild::ReadReleaseFolder(SAMPLE_DIR "/package", SAMPLE_HYBRID_ID, SampleKey());
+  ASSERT_TRUE(release.success) << release.error;
+  LoadItems(release);
+  Platform::Player player;
+  Platform::UIToolkit::RegisterComponents();
+  EnterInitialScene(player);
+  EXPECT_TRUE(SorvaHot::GameRestart::ResourceManifestExists()) << SorvaHot::ResPathDefine::ManifestPath();
+
+  auto* diagnostics = Platform::GameObject::Find("Diagnostics");
+  ASSERT_TRUE(diagnostics);
+  ASSERT_FALSE(SorvaHybrid::HybridUI_NetTestPanel::Shown());
+  Platform::UIEvents::Click(diagnostics);
+  player.Step();
+  EXPECT_TRUE(SorvaHybrid::HybridUI_NetTestPanel::Shown());
+  EXPECT_EQ(SorvaHybrid::HybridUI_NetTestPanel::openType, SorvaHybrid::ENetTestPanelType::Initial);
+  Platform::UIEvents::Click(diagnostics);
+  player.Step();
+  EXPECT_FALSE(SorvaHybrid::HybridUI_NetTestPanel::Shown());
+  std::filesystem::remove_all(data);
 }

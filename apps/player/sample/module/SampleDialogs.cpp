@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bridge/GlobalBridge.h"
+#include "netprobe/HybridNetTestUtility.h"
+#include "netprobe/HybridUI_NetTestPanel.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
@@ -57,8 +59,8 @@ struct Item {
   std::function<void()> open;
 };
 
-// The player's keys reach nine buttons: the menu steps aside while a dialog
-// is open, so the keys go to the dialog. The recovery panel floats beside it.
+// The menu steps aside while a dialog is open, so the keys and numbers go to
+// the dialog. The recovery panel and the diagnostics float beside it.
 class MenuWatcher : public Platform::MonoBehaviour {
  public:
   SORVA_COMPONENT(MenuWatcher)
@@ -113,6 +115,15 @@ void OpenDialogMenu() {
       {"FailedBox", [] { Platform::TemplateLoader::InstantiateResource("Dialogs/GameFailedMessageBox"); }},
       {"Consent", [] { Platform::TemplateLoader::InstantiateResource("CNEULAUI"); }},
       {"Login", [] { Platform::TemplateLoader::InstantiateResource("UI/AuthPanel"); }},
+      // The in-game screen lists the game-server check beside the other two
+      // kinds (the start screen's copy goes with the start scene).
+      {"Diagnostics",
+       [] {
+         if (SorvaHybrid::HybridUI_NetTestPanel::Shown())
+           SorvaHybrid::HybridUI_NetTestPanel::Hide();
+         else
+           SorvaHybrid::HybridNetTestUtility::ShowNetTestBtn(static_cast<int32_t>(SorvaHybrid::ENetTestPanelType::Initial));
+       }},
   };
   for (const auto& item : items) {
     auto* go = menu->FindChild(std::string("Grid/") + item.button);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,9 +21,11 @@
 #include <vector>
 
 #include "SampleDialogs.h"
+#include "base/ResPathDefine.h"
 #include "bridge/GlobalBridge.h"
 #include "netprobe/HybridNetTestUtility.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/FileUtil.h"
 #include "platform/hotruntime/HotRegistrar.h"
 
 #ifndef SAMPLE_GAME_VERSION
@@ -58,6 +61,21 @@ std::string GameText(const std::string& key) {
   return it == texts.end() ? key : it->second;
 }
 
+// A real game keeps a manifest of the resources it downloaded, and the
+// recovery panel is offered only while that file exists. The sample has no
+// resources to download, so it writes the manifest of its empty set when
+// there is none (again after "clear downloaded resources" deleted it).
+void WriteResourceManifest() {
+  const std::string path = SorvaHot::ResPathDefine::ManifestPath();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return;
+  std::string error;
+  if (!Platform::FileUtil::WriteAtomic(path, "{\"game\": \"sample\", \"version\": " SAMPLE_STR(SAMPLE_GAME_VERSION)
+                                             ", \"bundles\": []}\n",
+                                       0644, &error))
+    Platform::Console::Warning("sample game: the resource manifest could not be written: " + error);
+}
+
 class Entry : public Platform::MonoBehaviour {
  public:
   SORVA_COMPONENT(Entry)
@@ -70,6 +88,7 @@ class Entry : public Platform::MonoBehaviour {
     Platform::Console::Log("sample game " SAMPLE_STR(SAMPLE_GAME_VERSION) ": " +
                            SorvaHot::GlobalBridge::LocalizationManager_GetString("game_title") +
                            " has taken over (hooks installed)");
+    WriteResourceManifest();
     SampleGame::OpenDialogMenu();
   }
 };
