@@ -53,7 +53,12 @@ class DataCipher {
   // decryption holds back the last block until Final. The room is the
   // caller's, sized once: nothing here fills memory the cipher then
   // overwrites. False on an error, or once `cancel` is set (looked at between
-  // pieces of 256 KiB; ErrorMessage "cancelled").
+  // pieces of 256 KiB; ErrorMessage "cancelled"); after a false return the
+  // room's bytes mean nothing. A decryption's first Update of
+  // kSideBySideFrom bytes or more is cut into segments that a few short-lived
+  // threads decrypt side by side (each CBC block needs only its own and the
+  // previous stored block); the call returns when all of them have ended,
+  // and its output is the same as one context's.
   bool UpdateInto(std::span<const uint8_t> in, std::span<uint8_t> out, size_t& made,
                   const std::atomic<bool>* cancel = nullptr);
   // Encryption: writes the padded last block. Decryption: checks the padding
@@ -80,6 +85,11 @@ class DataCipher {
   // direction without the output ever growing (and copying) on the way: the
   // cipher wants a block of room past what each piece can yield.
   static size_t OutputCapacity(size_t inputLength) { return inputLength + 16; }
+  // Below this a decryption stays on the calling thread: starting threads
+  // would cost more than they save.
+  static constexpr size_t kSideBySideFrom = 8u << 20;
+  // Threads of one decryption at most, the calling one included.
+  static unsigned SideBySideThreads();
 
   struct Outcome {
     bool success = false;
@@ -91,10 +101,16 @@ class DataCipher {
 
  private:
   bool Fail(const char* what);
+  // Sets the error of an Update that ended early (`ran` says why) and returns false.
+  bool Ended(int ran, unsigned long error);
+  bool SideBySide(size_t inputLength) const;
+  bool UpdateSideBySide(std::span<const uint8_t> in, const uint8_t* before, uint8_t* out, bool last, size_t& made,
+                        const std::atomic<bool>* cancel);
   static constexpr size_t kPiece = 256u << 10;
 
   bool _isEncrypt;
   void* _ctx = nullptr;  // EVP_CIPHER_CTX
+  bool _fed = false;     // the context has been given bytes
   std::string _error;
 };
 

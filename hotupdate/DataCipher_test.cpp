@@ -224,4 +224,156 @@ TEST(DataCipher, DamagedOrForeignStoredBytesFailDecryption) {
   }
 }
 
+// What one way of decrypting made of a stored text: the outcome of each
+// step, the error and every byte written.
+struct Decrypted {
+  bool updated = false, finished = false;
+  std::string error;
+  Bytes out;
+  bool operator==(const Decrypted&) const = default;
+};
+
+// One context fed a first block and then the rest: never side by side.
+Decrypted OneContext(const Bytes& in, const DataCipherKeys& keys) {
+  Decrypted d;
+  DataCipher c(false, keys);
+  d.out.resize(DataCipher::OutputCapacity(in.size()));
+  const size_t first = std::min<size_t>(16, in.size());
+  size_t a = 0, b = 0, last = 0;
+  d.updated = c.UpdateInto(std::span(in).first(first), d.out, a) &&
+              c.UpdateInto(std::span(in).subspan(first), std::span(d.out).subspan(a), b);
+  if (d.updated) d.finished = c.FinalInto(std::span(d.out).subspan(a + b), last);
+  d.error = c.ErrorMessage();
+  d.out.resize(a + b + last);
+  return d;
+}
+
+// The whole text in one Update into a room sized once.
+Decrypted AtOnce(const Bytes& in, const DataCipherKeys& keys) {
+  Decrypted d;
+  DataCipher c(false, keys);
+  d.out.resize(DataCipher::OutputCapacity(in.size()));
+  size_t made = 0, last = 0;
+  d.updated = c.UpdateInto(in, d.out, made);
+  if (d.updated) d.finished = c.FinalInto(std::span(d.out).subspan(made), last);
+  d.error = c.ErrorMessage();
+  d.out.resize(made + last);
+  return d;
+}
+
+// The whole text in one Update into a room grown as the cipher goes.
+Decrypted Growing(const Bytes& in, const DataCipherKeys& keys) {
+  Decrypted d;
+  DataCipher c(false, keys);
+  d.out.reserve(DataCipher::OutputCapacity(in.size()));
+  size_t made = 0;
+  d.updated = c.UpdateGrowing(in, d.out, made);
+  if (d.updated) d.finished = c.FinalGrowing(d.out, made);
+  d.error = c.ErrorMessage();
+  d.out.resize(made);
+  return d;
+}
+
+// Stored texts of `n` bytes (a multiple of 16).
+Bytes StoredOfLength(size_t n, const DataCipherKeys& keys) {
+  Bytes stored = DataCipher::Transform(true, Random(n - 7, static_cast<uint32_t>(n)), keys).result;
+  EXPECT_EQ(stored.size(), n);
+  return stored;
+}
+
+// A large decryption in one Update runs side by side; its output, its
+// outcome and its texts are one context's, at lengths around the size where
+// that starts, the segment and part boundaries and odd block counts, and
+// they are openssl's.
+TEST(DataCipher, DecryptionSideBySideIsOneContexts) {
+  TestKeys t;
+  const size_t from = DataCipher::kSideBySideFrom;
+  const size_t segments = DataCipher::SideBySideThreads();
+  const size_t part = segments * (4u << 20);  // the growing form's parts
+  const size_t lengths[] = {from - 16,
+                            from,
+                            from + 16,
+                            from + 16 * segments - 16,
+                            from + 16 * 7,
+                            3 * from + 16 * 13,
+                            2 * part - 16,
+                            2 * part,
+                            2 * part + 16 * 5,
+                            3 * part + 16 * 11};
+  for (size_t n : lengths) {
+    const Bytes stored = StoredOfLength(n, t.keys);
+    const Decrypted want = OneContext(stored, t.keys);
+    ASSERT_TRUE(want.updated && want.finished) << n << ": " << want.error;
+    EXPECT_TRUE(AtOnce(stored, t.keys) == want) << n;
+    EXPECT_TRUE(Growing(stored, t.keys) == want) << n;
+    const auto whole = DataCipher::Transform(false, stored, t.keys);
+    EXPECT_TRUE(whole.success && whole.result == want.out) << n << ": " << whole.error;
+  }
+  if (HaveTool("openssl")) {
+    TempDir dir;
+    for (size_t n : {from + 16 * 7, 2 * part + 16 * 5}) {
+      const Bytes stored = StoredOfLength(n, t.keys);
+      WriteFile(dir / "stored", stored);
+      ASSERT_EQ(RunTool("openssl enc -d -aes-256-cbc -K " + Hex(t.key) + " -iv " + Hex(t.iv) + " -in " +
+                        dir / "stored" + " -out " + dir / "plain"),
+                0);
+      EXPECT_TRUE(ReadFile(dir / "plain") == AtOnce(stored, t.keys).out) << n;
+      EXPECT_TRUE(ReadFile(dir / "plain") == Growing(stored, t.keys).out) << n;
+    }
+  }
+}
+
+// Damaged or foreign large texts fail side by side as they fail in one
+// context: the same step, the same text, the same bytes written before.
+TEST(DataCipher, DecryptionSideBySideFailsAsOneContext) {
+  TestKeys t;
+  TestKeys other;
+  other.key = Random(32, 201);
+  other.keys = *DataCipherKeys::FromBase64(Base64(other.key), Base64(t.iv));
+  const size_t n = DataCipher::kSideBySideFrom + 16 * 9;
+  const Bytes stored = StoredOfLength(n, t.keys);
+  Bytes badPadding = stored;
+  badPadding[n - 17] ^= 0xFF;  // the last plain byte, the padding's length, becomes more than 16
+  struct Case {
+    const char* name;
+    Bytes data;
+    const DataCipherKeys* keys;
+  } cases[] = {
+      {"bad final padding", badPadding, &t.keys},
+      {"not a multiple of 16", Bytes(stored.begin(), stored.end() - 5), &t.keys},
+      {"one byte over a block", Bytes(stored.begin(), stored.end() - 15), &t.keys},
+      {"wrong key", stored, &other.keys},
+  };
+  for (const auto& c : cases) {
+    const Decrypted want = OneContext(c.data, *c.keys);
+    EXPECT_FALSE(want.updated && want.finished) << c.name;
+    EXPECT_TRUE(AtOnce(c.data, *c.keys) == want) << c.name;
+    EXPECT_TRUE(Growing(c.data, *c.keys) == want) << c.name;
+    const auto whole = DataCipher::Transform(false, c.data, *c.keys);
+    EXPECT_FALSE(whole.success) << c.name;
+    EXPECT_EQ(whole.error, SorvaHybrid::CryptSynchronousFailureText(want.error)) << c.name;
+  }
+}
+
+// A cancelled large decryption stops in either form, and the growing one has
+// not lengthened its room for the whole output first.
+TEST(DataCipher, DecryptionSideBySideStopsWhenCancelled) {
+  TestKeys t;
+  const size_t part = DataCipher::SideBySideThreads() * (4u << 20);
+  const Bytes stored = StoredOfLength(3 * part, t.keys);
+  const std::atomic<bool> cancel{true};
+  DataCipher a(false, t.keys);
+  Bytes room(DataCipher::OutputCapacity(stored.size()));
+  size_t made = 0;
+  EXPECT_FALSE(a.UpdateInto(stored, room, made, &cancel));
+  EXPECT_EQ(a.ErrorMessage(), "cancelled");
+  DataCipher g(false, t.keys);
+  Bytes grown;
+  grown.reserve(DataCipher::OutputCapacity(stored.size()));
+  made = 0;
+  EXPECT_FALSE(g.UpdateGrowing(stored, grown, made, &cancel));
+  EXPECT_EQ(g.ErrorMessage(), "cancelled");
+  EXPECT_LE(grown.size(), DataCipher::OutputCapacity(part));
+}
+
 }  // namespace

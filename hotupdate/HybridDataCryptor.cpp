@@ -41,12 +41,15 @@ constexpr size_t kHashedPiece = 1 << 20;
 
 // Runs the cipher over all of `source` into work.output; with `trailing`,
 // the hash of the output is taken a little behind on a thread of its own.
+// Without, the cipher has the whole source at once, which lets a large
+// decryption run side by side.
 bool UpdateAll(CryptWork& work, std::span<const uint8_t> source, SorvaHot::TrailingMD5* trailing) {
+  if (!trailing) return work.cipher.UpdateGrowing(source, work.output, work.made, &work.cancel);
   for (size_t at = 0; at < source.size(); at += kHashedPiece) {
     if (!work.cipher.UpdateGrowing(source.subspan(at, std::min(kHashedPiece, source.size() - at)), work.output,
                                    work.made, &work.cancel))
       return false;
-    if (trailing) trailing->Publish(work.made);
+    trailing->Publish(work.made);
   }
   return true;
 }

@@ -37,7 +37,7 @@ struct OpTest : SorvaHybridTest::OperatorFixture {
 
 TEST_F(OpTest, CryptorStoredFormEqualsOpensslAndRoundTrips) {
   TempDir dir;
-  for (size_t n : {1, 15, 16, 31, 32, 100000}) {
+  for (size_t n : {size_t{1}, size_t{15}, size_t{16}, size_t{31}, size_t{32}, size_t{100000}, size_t{(9u << 20) + 3}}) {
     const Bytes plain = Random(n, static_cast<uint32_t>(n));
     HybridDataCryptor enc(true, Buf(plain), "", 3, 30, true);
     Run(enc);
@@ -54,6 +54,11 @@ TEST_F(OpTest, CryptorStoredFormEqualsOpensslAndRoundTrips) {
     Run(dec);
     ASSERT_TRUE(dec.Success()) << n;
     EXPECT_EQ(*dec.Result(), plain);
+    // Unchecked, a large decryption has the cipher run side by side.
+    HybridDataCryptor unchecked(false, enc.Result(), "", 3, 30, true);
+    Run(unchecked);
+    ASSERT_TRUE(unchecked.Success()) << n;
+    EXPECT_EQ(*unchecked.Result(), plain);
   }
 }
 
@@ -193,9 +198,12 @@ TEST_F(OpTest, TimedOutAttemptsStopTheirTasks) {
   runOut(patcher);
   HybridDataCryptor cryptor(true, source, "", 1, 1, true);
   runOut(cryptor);
+  HybridDataCryptor decryptor(false, source, "", 1, 1, true);
+  runOut(decryptor);
   getrusage(RUSAGE_SELF, &after);
   EXPECT_EQ(patcher.Error().value_or(""), "Operation failed, max retry reached :1");
   EXPECT_EQ(cryptor.Error().value_or(""), "Operation failed, max retry reached :1");
+  EXPECT_EQ(decryptor.Error().value_or(""), "Operation failed, max retry reached :1");
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory blurs the figure
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024) << "KiB";
 #endif

@@ -1,7 +1,8 @@
 // Data cipher against OpenSSL's own EVP AES-256-CBC, encrypt and decrypt,
 // both in this process: the cipher alone, no file read or write inside the
-// timing. Ours is DataCipher writing in place, the reference one EVP context
-// over the whole buffer; both write into output buffers made the same way
+// timing. Ours is DataCipher writing in place (a decryption this large runs
+// side by side on a few threads), the reference one EVP context over the
+// whole buffer; both write into output buffers made the same way
 // (same allocation, same page advice) and touched before the timing. With
 // --fresh every round makes new buffers inside the timing instead: EVP's a
 // sized vector, ours the cryptor's room, reserved and lengthened as the
